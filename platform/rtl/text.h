@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Narrow text is UTF-8, wide text is std::wstring (one code point per wchar_t).
+namespace rtl {
+
+// Invalid UTF-8 decodes as U+FFFD, one per bad byte; never fails.
+std::wstring Widen(std::string_view utf8);
+// Unpaired surrogates and values beyond U+10FFFF encode as U+FFFD.
+std::string Narrow(std::wstring_view wide);
+
+// Length in bytes of the UTF-8 sequence that starts with lead byte b (1 for a stray byte).
+size_t Utf8SequenceLength(unsigned char b);
+// The longest prefix of at most maxBytes bytes that does not split a UTF-8 sequence.
+std::string_view Utf8CutBytes(std::string_view utf8, size_t maxBytes);
+// The first maxChars characters (code points) of utf8.
+std::string Utf8CutChars(std::string_view utf8, size_t maxChars);
+
+} // namespace rtl
