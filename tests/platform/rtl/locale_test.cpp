@@ -16,8 +16,9 @@ TEST(Locale, TextToRealFollowsTheUsersSeparator)
         rtl::SetDecimalSeparator(c.sep);
         double v = -999;
         EXPECT_EQ(rtl::TextToReal(std::wstring_view(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+        }
     }
     rtl::SetDecimalSeparator(L',');
 }
