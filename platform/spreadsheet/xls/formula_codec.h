@@ -20,9 +20,12 @@ struct FormulaContext {
     const std::vector<std::string>* sheetByXti = nullptr;  // EXTERNSHEET index -> sheet name ("" unknown)
 };
 
-// The A1 text (without '=') of a token array, or false when it holds a token
-// this renderer does not know (names, array constants, unknown functions).
-bool RenderFormula(std::span<const std::byte> rgce, const FormulaContext& where, std::string& text);
+// The A1 text (without '=') of a token array; false for a malformed array or
+// one that is no cell formula of its own. exact is false when the text holds
+// stand-ins (_NAMEn, _Fn(...), _ARRAY, _SHEETn!) for what it cannot spell: such
+// a text still carries every cell reference, so a structural edit that moves
+// them is noticed, but it cannot be compiled back.
+bool RenderFormula(std::span<const std::byte> rgce, const FormulaContext& where, std::string& text, bool& exact);
 
 // A shared formula's tokens made into the tokens of the cell at (row, col):
 // relative references become plain references. Fails with an XlsError on a
