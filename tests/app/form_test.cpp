@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "qt_app.h"
+#include "ui_zt_interface_frm.h"
+#include "zt_interface_frm.h"
+
+// The controls that procedures and the wizard look up by name, with their defaults.
+TEST(Form, ControlsCarryTheirNamesAndDefaults)
+{
+    TestApp();
+    TfrmMain form;
+    EXPECT_EQ(form.windowTitle(), QString("Studio Velmora - Distribuzione dei ruoli"));
+    EXPECT_EQ(form.minimumSize(), QSize(900, 550));
+
+    auto *pages = form.findChild<QTabWidget *>("PageControl");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 4);
+    const char *pageNames[] = {"tsImportAux", "tsExternal", "tsOperate", "tsSettings"};
+    const char *captions[] = {"Importazioni file accessori", "Importazione file 'Esterni'",
+                              "Produzione report finale", "Parametri generali di funzionamento"};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(pages->widget(i)->objectName(), QString(pageNames[i]));
+        EXPECT_EQ(pages->tabText(i), QString::fromUtf8(captions[i]));
+    }
+    EXPECT_EQ(pages->currentIndex(), 3); // design time shows the settings page
+
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NE(form.findChild<QFrame *>(QString("pnlStato%1").arg(i)), nullptr) << i;
+        EXPECT_NE(form.findChild<QPushButton *>(QString("Control%1").arg(i)), nullptr) << i;
+    }
+    EXPECT_NE(form.findChild<QStatusBar *>("StatusBar"), nullptr);
+    const char *actions[][2] = {{"act01_FileSource", "Seleziona sorgente"}, {"act02_Verify", "Importa dati"},
+                                {"act03_Transform", "Crea Output"}, {"act04_End", "Fine Programma"}};
+    for (auto &a : actions) {
+        auto *act = form.findChild<QAction *>(a[0]);
+        ASSERT_NE(act, nullptr) << a[0];
+        EXPECT_EQ(act->text(), QString(a[1]));
+    }
+
+    auto *f = form.Form();
+    EXPECT_EQ(f->Control1->text(), QString("Scegli il file"));
+    EXPECT_EQ(f->Control3->text(), QString("Reset Programma"));
+    EXPECT_EQ(f->tbDBase->text(), QString("StudioVelmora"));
+    EXPECT_EQ(f->lbeDateFmt->text(), QString("GG/MM/AAAA#hh:mm:ss"));
+    EXPECT_EQ(f->tbDenominazione->text(), QString("DESCRIZIONE"));
+    EXPECT_EQ(f->lbeHideCol->text(), QString("W;X;Y"));
+    EXPECT_EQ(f->udAnaMaxLen->value(), 61);
+    EXPECT_EQ(f->udAnaMaxLen->minimum(), 30);
+    EXPECT_EQ(f->udAnaMaxLen->maximum(), 100);
+    EXPECT_EQ(f->udTempoLatenza->value(), 30);
+    EXPECT_TRUE(f->chkSaveOpt->isChecked());
+    EXPECT_FALSE(f->chkCompetExt->isChecked());
+    EXPECT_EQ(f->cboJobType->currentIndex(), -1);
+    EXPECT_EQ(f->cboExternalSuffix->currentIndex(), -1);
+    EXPECT_EQ(f->cboExternalExt->currentText(), QString("XLS"));
+    EXPECT_EQ(f->dtpDataRif->displayFormat(), QString("dd/MM/yyyy"));
+    EXPECT_TRUE(f->gpbCruscotto->isHidden());
+    EXPECT_TRUE(f->cboScarta->isHidden());
+    EXPECT_EQ(form.FileTypeIndex(), -1);
+    EXPECT_EQ(form.ExternalTypeIndex(), -1);
+
+    // Upper-case input of the header title and of the hidden columns.
+    f->lbeHideCol->clear();
+    f->lbeHideCol->insert("a;b");
+    EXPECT_EQ(f->lbeHideCol->text(), QString("A;B"));
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <QApplication>
+
+// One QApplication for the whole test executable (offscreen platform).
+inline QApplication &TestApp()
+{
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char *argv[] = {name, nullptr};
+    static QApplication *app = new QApplication(argc, argv);
+    return *app;
+}
