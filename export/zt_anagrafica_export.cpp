@@ -144,8 +144,8 @@ void Orv_ZTAnagrafica::LookUpCountry()
             L"SELECT nazione, EU FROM nazioni WHERE ISO='" + QuoteSqlText(std::wstring_view(countryIso_)) + L"'";
         if (database_->RunW(sql.c_str(), 1, true, lookupSlot_, true) && database_->RowCount() > 0) {
             db::DataSet *ds = database_->ActiveDataSet();
-            countryName_ = std::make_unique<std::wstring>(ds->FieldByName("nazione").AsWideString());
-            foreign_ = IsTrue(ds->FieldByName("EU")) ? 1 : 2;
+            countryName_ = std::make_unique<std::wstring>(ds->FindField("nazione").AsWideString());
+            foreign_ = IsTrue(ds->FindField("EU")) ? 1 : 2;
             ds->Close();
             return;
         }
