@@ -24,7 +24,6 @@ constexpr std::uint16_t kCRN = 0x005A;
 constexpr std::uint16_t kXFCRC = 0x087C;
 constexpr std::uint16_t kXFEXT = 0x087D;
 constexpr std::uint16_t kSTYLEEXT = 0x0892;
-constexpr std::uint16_t kMMS = 0x00C1;
 constexpr std::size_t kMaxXfs = 65536;    // beyond what a 16-bit cell XF index can reach
 constexpr std::size_t kMaxFonts = 65536;
 
@@ -278,7 +277,6 @@ private:
     struct PendingShared { std::uint32_t row, col, master_row, master_col; };
     std::vector<PendingShared> shared_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::byte>> sharedTokens_;
-    std::uint64_t lastOffset_ = 0;
 };
 
 void SheetReader::ReadCOLINFO(RecordCursor& cur) {

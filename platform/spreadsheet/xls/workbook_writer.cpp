@@ -29,9 +29,6 @@ constexpr std::uint16_t kMMS = 0x00C1;
 constexpr std::uint16_t kPROT4REV = 0x01AF;
 constexpr std::uint16_t kPROT4REVPASS = 0x01BC;
 constexpr std::uint16_t kREFRESHALL = 0x01B7;
-constexpr std::uint16_t kSCL = 0x00A0;
-constexpr std::uint16_t kSELECTION = 0x001D;
-constexpr std::uint16_t kPLV = 0x088B;
 
 [[noreturn]] void Fail(const std::string& text) { throw XlsError(text); }
 
