@@ -216,6 +216,14 @@ TEST(XlsWrite, LoadedBookAfterStructuralEditsReadsBackInXlrd) {
     const Sheet& reread = *back->sheets[2];
     EXPECT_EQ(reread.formulas[reread.Find(9, 3)->formula - 1].text, "SUM(D2:D7)");
     EXPECT_EQ(reread.formulas[reread.Find(20, 0)->formula - 1].text, "SUM(D2:D6)");
+    // Formulas outside the program's own set keep being formulas, their references moved.
+    const std::pair<int, const char*> kept[] = {
+        {0, "IF(D2>0,ROUND(D3*1.5,2),\"neg\")"}, {3, "D2&\" euro\""}, {4, "MAX(D2:D7)-MIN($D$2:D3)"}};
+    for (const auto& [col, text] : kept) {
+        const Cell* c = reread.Find(14, static_cast<uint32_t>(col));
+        ASSERT_TRUE(c && c->formula) << text;
+        EXPECT_EQ(reread.formulas[c->formula - 1].text, text);
+    }
 }
 
 TEST(XlsWrite, UnchangedRoundTripKeepsEverythingXlrdSees) {
