@@ -212,7 +212,8 @@ RunScope::~RunScope()
     if (form_.bImportBusy)
         LeaveImportLoop(form_);
     ReleaseImportWorkbook(form_);
-    form_.pReader.reset();
+    delete form_.pReader;
+    form_.pReader = nullptr;
 }
 
 std::wstring ExternalFilePath(TfrmMain &form, int item)

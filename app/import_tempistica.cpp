@@ -37,7 +37,7 @@ bool TfrmMain::ImportTempistica()
 bool TfrmMain::RunTempisticaImport()
 {
     RunScope scope(*this); // also deletes the reader on every way out
-    pReader = std::make_unique<OrvXLS_Reader>();
+    pReader = new OrvXLS_Reader();
     if (!pReader->Open(Form()->tbAux_FileIn->text().toStdWString().c_str(), 0)) {
         ui::ShowError(L"Apertura file di importazione fallita");
         return false;
@@ -67,7 +67,8 @@ bool TfrmMain::RunTempisticaImport()
         ++nRow;
     }
     ProgressToMaximum(*this);
-    pReader.reset();
+    delete pReader;
+    pReader = nullptr;
     EndImportRun(*this, L"File con i tempi di lavoro", false);
     CloseLog(*this);
     return true;
