@@ -1,0 +1,49 @@
+#pragma once
+#include "framework/dbutils.h"
+#include "platform/database/database.h"
+
+// The database object over one SQLite file. A new object has status bits 0 and 1
+// set (no database named); SetDatabase clears them and Connect(true) opens the file,
+// which must exist already.
+class OrvSQLite_DBUtils : public OrvDBUtils {
+public:
+    OrvSQLite_DBUtils(int queries, uint32_t tableMask);
+    ~OrvSQLite_DBUtils() override;
+
+    bool GetLoginPrompt() const override { return loginPrompt_; }
+    void SetLoginPrompt(bool on) override { loginPrompt_ = on; }
+    const char *GetDatabase() override;
+    void SetDatabase(const char *name) override;
+    const wchar_t *GetDatabaseW() override;
+    void SetDatabaseW(const wchar_t *name) override;
+    // Throws std::wstring: "Stato della connessione alterato (%X)" with a status bit
+    // set, or the database's own message when the file cannot be opened.
+    void Connect(bool on) override;
+    bool InTransaction() override;
+    void CreateQueries(int n) override;
+    void Prepare(std::string &statement, int mode, bool showErrors, int index, bool transaction) override;
+    bool Execute(int index) override;
+    bool DropTable(const char *table) override;
+    bool TableExists(const char *name) override;
+    bool TableExistsW(const wchar_t *name) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    void RecreateQuery(int i) override;
+    bool OpenMasterDetail(int detail, int master, const char *statement) override;
+
+    db::Connection &Connection() { return conn_; }
+
+    // Living objects sharing the process-wide connection manager, and its generation
+    // (a new manager is made when the first object after the last one is created).
+    static int ManagerUseCount();
+    static int ManagerGeneration();
+
+private:
+    bool TableExistsText(const std::string &statement);
+
+    db::Connection conn_;
+    std::string database_;
+    std::wstring databaseW_;
+    bool loginPrompt_ = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// A file format's loader and saver over the shared model. One per workbook kind.
+#include <memory>
+#include <string>
+
+#include "platform/spreadsheet/model.h"
+
+namespace spreadsheet {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Fills `book`, a fresh Book, from the file at `path` (UTF-8). On failure returns false with an
+    // Italian error text; the caller then throws `book` away.
+    virtual bool Load(const std::string &path, Book &book, std::string &error) = 0;
+    // Writes `book` to `path` atomically (temporary file in the same folder, renamed over the
+    // target only when complete). On failure the old file is untouched and an Italian error is set.
+    virtual bool Save(Book &book, const std::string &path, std::string &error) = 0;
+    // Puts the parts a new, empty book of this kind needs into `book` (defaults, native fields).
+    virtual void Initialise(Book &book) = 0;
+    virtual const char *Kind() const = 0;  // "xlsx" or "xls"
+};
+
+std::unique_ptr<Backend> MakeXlsxBackend();
+std::unique_ptr<Backend> MakeXlsBackend();   // platform/spreadsheet/xls/
+
+// Temporary file beside `path` and the final rename, for the savers.
+std::string TemporaryPathBeside(const std::string &path);
+bool ReplaceWithTemporary(const std::string &temporary, const std::string &path, std::string &error);
+
+} // namespace spreadsheet

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/database/database.h"
+#include "platform/database/dataset.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder with a database file made by the plain sqlite3 API, not by our layer.
+class DbFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/zt_db_XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        path_ = (dir_ / "test.db").string();
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw,
+                               "CREATE TABLE t(Id INTEGER PRIMARY KEY, Name TEXT, Amount REAL);"
+                               "INSERT INTO t VALUES(1, 'Rossi', 2.5);"
+                               "INSERT INTO t VALUES(2, NULL, -2.5);"
+                               "INSERT INTO t VALUES(3, '  42 ', 2.4);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(DbFile, OpensExistingFilesOnlyAndNeverCreatesOne)
+{
+    db::Connection conn;
+    std::string missing = (dir_ / "missing.db").string();
+    EXPECT_FALSE(conn.Open(missing));
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_NE(conn.LastError().find("missing.db"), std::string::npos);
+
+    std::string notDb = (dir_ / "notes.db").string();
+    std::ofstream(notDb) << "this is not a database, just some text long enough to be a header......";
+    EXPECT_FALSE(conn.Open(notDb));
+    EXPECT_NE(conn.LastError().find("not a database"), std::string::npos) << conn.LastError();
+    EXPECT_FALSE(conn.IsOpen());
+
+    EXPECT_FALSE(conn.Open(dir_.string())); // a folder
+    ASSERT_TRUE(conn.Open(path_)) << conn.LastError();
+}
+
+TEST_F(DbFile, WriteAheadLogExceptOnNetworkFileSystems)
+{
+    db::Connection local;
+    ASSERT_TRUE(local.Open(path_));
+    EXPECT_EQ(local.JournalMode(), "wal");
+    local.Close();
+
+    fs::path other = dir_ / "other.db";
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(other.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "CREATE TABLE x(a)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    db::OpenOptions onNetwork;
+    onNetwork.isNetworkFileSystem = [](const std::string &) { return true; };
+    db::Connection remote;
+    ASSERT_TRUE(remote.Open(other.string(), onNetwork));
+    EXPECT_EQ(remote.JournalMode(), "delete");
+
+    struct Case { unsigned long magic; bool network; } cases[] = {
+        {0x6969, true}, {0x517B, true}, {0xFF534D42, true}, {0xFE534D42, true},
+        {0xEF53 /* ext4 */, false}, {0x01021994 /* tmpfs */, false}, {0x58465342 /* xfs */, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::IsNetworkFileSystemMagic(c.magic), c.network) << std::hex << c.magic;
+    EXPECT_FALSE(db::IsOnNetworkFileSystem(path_));
+}
+
+TEST_F(DbFile, ResultSetsAreExactAndReadByNameIgnoringCase)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    db::ResultSet rs;
+    ASSERT_TRUE(conn.Query("SELECT Id, Name, Amount FROM t ORDER BY Id", rs));
+    ASSERT_EQ(rs.RowCount(), 3u);
+    EXPECT_EQ(rs.FindColumn("NAME"), 1);
+    EXPECT_EQ(rs.FindColumn("amount"), 2);
+    EXPECT_EQ(rs.FindColumn("Nome"), -1);
+
+    struct Case { size_t row; std::string name; int nameAsInt; int amountAsInt; std::string amountText; } cases[] = {
+        {0, "Rossi", 0, 3, "2.5"},   // REAL rounded half away from zero
+        {1, "", 0, -3, "-2.5"},      // NULL reads as "" and 0
+        {2, "  42 ", 42, 2, "2.4"},  // a number held as text reads as that number
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(rs.At(c.row, 1).AsText(), c.name);
+        EXPECT_EQ(rs.At(c.row, 1).AsInteger(), c.nameAsInt);
+        EXPECT_EQ(rs.At(c.row, 2).AsInteger(), c.amountAsInt);
+        EXPECT_EQ(rs.At(c.row, 2).AsText(), c.amountText);
+    }
+    EXPECT_TRUE(rs.At(1, 1).IsNull());
+    EXPECT_TRUE(rs.At(9, 9).IsNull());
+
+    ASSERT_TRUE(conn.Query("SELECT * FROM t WHERE Id > 99", rs));
+    EXPECT_EQ(rs.RowCount(), 0u);
+    EXPECT_EQ(rs.ColumnCount(), 3u);
+}
+
+TEST_F(DbFile, AffectedRowsCountOnlyWhatTheStatementChanged)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    struct Case { const char *sql; int64_t affected; } cases[] = {
+        {"UPDATE t SET Amount = 1 WHERE Id < 3", 2},
+        {"UPDATE t SET Amount = 1 WHERE Id = 99", 0},
+        {"INSERT INTO t(Name) VALUES('Bianchi')", 1},
+        {"CREATE TABLE u(a)", 0},
+        {"SELECT * FROM t", 0},
+        {"DELETE FROM t", 4},
+    };
+    for (const auto &c : cases) {
+        int64_t affected = -1;
+        ASSERT_TRUE(conn.Execute(c.sql, &affected)) << conn.LastError();
+        EXPECT_EQ(affected, c.affected) << c.sql;
+    }
+}
+
+TEST_F(DbFile, ErrorTextsKeepTheMessageAndTheStatement)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    struct Case { const char *sql; const char *message; } cases[] = {
+        {"SELECT * FROM nowhere", "no such table: nowhere"},
+        {"INSERT INTO t(Id) VALUES(1)", "UNIQUE constraint failed: t.Id"},
+        {"SELEC 1", "syntax error"},
+        {"   ", "vuota"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_FALSE(conn.Execute(c.sql));
+        EXPECT_NE(conn.LastError().find(c.message), std::string::npos) << conn.LastError();
+        EXPECT_NE(conn.LastError().find(c.sql), std::string::npos) << conn.LastError();
+    }
+}
+
+TEST_F(DbFile, ATextNeverRunsASecondStatement)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    const std::string attempts[] = {
+        "SELECT * FROM t WHERE Name = ''; DROP TABLE t; --'",
+        "UPDATE t SET Name = 'x'; DELETE FROM t",
+        std::string("SELECT 1\0; DROP TABLE t", 24),
+    };
+    for (const auto &sql : attempts)
+        EXPECT_FALSE(conn.Execute(sql)) << sql;
+    db::ResultSet rs;
+    ASSERT_TRUE(conn.Query("SELECT Name FROM t WHERE Id = 1", rs));
+    EXPECT_EQ(rs.At(0, 0).AsText(), "Rossi");
+    // Trailing blanks, semicolons and comments are not a second statement.
+    EXPECT_TRUE(conn.Execute("UPDATE t SET Amount = 0 WHERE Id = 1; -- done\n  ;")) << conn.LastError();
+}
+
+TEST_F(DbFile, TransactionGuardRollsBackUnlessCommitted)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    {
+        db::Transaction tx(conn);
+        ASSERT_TRUE(tx.Begun());
+        EXPECT_TRUE(conn.InTransaction());
+        ASSERT_TRUE(conn.Execute("DELETE FROM t"));
+    }
+    EXPECT_FALSE(conn.InTransaction());
+    db::ResultSet rs;
+    ASSERT_TRUE(conn.Query("SELECT count(*) FROM t", rs));
+    EXPECT_EQ(rs.At(0, 0).AsInteger(), 3);
+    {
+        db::Transaction tx(conn);
+        ASSERT_TRUE(conn.Execute("DELETE FROM t WHERE Id = 3"));
+        EXPECT_TRUE(tx.Commit());
+    }
+    ASSERT_TRUE(conn.Query("SELECT count(*) FROM t", rs));
+    EXPECT_EQ(rs.At(0, 0).AsInteger(), 2);
+}
+
+TEST_F(DbFile, DataSetWalksRowsAndRefusesMissingFields)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    db::DataSet ds;
+    ds.SetConnection(&conn);
+    ds.AddSQL("SELECT Id, Name FROM t");
+    ds.AddSQL("ORDER BY Id DESC");
+    ASSERT_TRUE(ds.Open()) << ds.Error();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    std::vector<int> ids;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ids.push_back(ds.FieldByName("ID").AsInteger());
+    EXPECT_EQ(ids, (std::vector<int>{3, 2, 1}));
+    EXPECT_TRUE(ds.FieldByName("name").IsNull()); // past the last row
+    EXPECT_THROW(ds.FieldByName("Missing"), db::Error);
+    EXPECT_FALSE(ds.FindField("Missing").Exists());
+
+    ds.ClearSQL();
+    ds.AddSQL("UPDATE t SET Name = 'x'");
+    EXPECT_FALSE(ds.Open()); // yields no rows: refused before it runs
+    db::ResultSet rs;
+    ASSERT_TRUE(conn.Query("SELECT count(*) FROM t WHERE Name = 'x'", rs));
+    EXPECT_EQ(rs.At(0, 0).AsInteger(), 0);
+    ASSERT_TRUE(ds.Execute());
+    EXPECT_EQ(ds.RowsAffected(), 3);
+}
+
+TEST_F(DbFile, DetailTakesItsParametersFromTheMastersCurrentRow)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    db::DataSet master, detail;
+    master.SetConnection(&conn);
+    detail.SetConnection(&conn);
+    master.AddSQL("SELECT Id AS Ref FROM t WHERE Id = 3");
+    ASSERT_TRUE(master.Open());
+    detail.AddSQL("SELECT Amount FROM t WHERE Id = :ref");
+    detail.SetMasterSource(&master);
+    ASSERT_TRUE(detail.Open()) << detail.Error();
+    ASSERT_EQ(detail.RecordCount(), 1);
+    EXPECT_DOUBLE_EQ(detail.FieldByName("Amount").AsFloat(), 2.4);
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "platform/rtl/text.h"
+#include "platform/spreadsheet/formula.h"
+#include "platform/spreadsheet/spreadsheet.h"
+
+namespace {
+
+SpreadsheetBookPtr newXlsx() { return SpreadsheetBookPtr(CreateXlsxBook()); }
+
+TEST(SpreadsheetModel, CellKindsAndLimits)
+{
+    auto book = newXlsx();
+    SpreadsheetSheet *s = book->InsertSheetAt(0, L"Dati");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->RowLimit(), 0);
+    EXPECT_TRUE(s->StoreText(2, 1, L"caffè"));
+    EXPECT_TRUE(s->StoreNumber(4, 3, 12.5));
+    EXPECT_TRUE(s->StoreFlag(1, 0, true));
+    EXPECT_TRUE(s->ApplyCellFormat(7, 2, book->NewFormat()));
+    EXPECT_EQ(s->KindOfCell(2, 1), CELLKIND_TEXT);
+    EXPECT_EQ(s->TextOfCell(2, 1), L"caffè");
+    EXPECT_EQ(s->KindOfCell(4, 3), CELLKIND_NUMBER);
+    EXPECT_EQ(s->NumberOfCell(4, 3), 12.5);
+    EXPECT_TRUE(s->FlagOfCell(1, 0));
+    EXPECT_EQ(s->KindOfCell(7, 2), CELLKIND_BLANK);
+    EXPECT_EQ(s->KindOfCell(-1, 0), CELLKIND_EMPTY);
+    EXPECT_EQ(s->KindOfCell(0, 20000), CELLKIND_EMPTY);
+    EXPECT_EQ(s->FirstUsedRow(), 1);
+    EXPECT_EQ(s->FirstUsedColumn(), 0);
+    EXPECT_EQ(s->RowLimit(), 8);
+    EXPECT_EQ(s->ColumnLimit(), 4);
+    s->ClearCells(7, 7, 0, 5);
+    EXPECT_EQ(s->RowLimit(), 5);
+}
+
+TEST(SpreadsheetModel, SheetNamesAreValidatedAndHandlesStayValid)
+{
+    auto book = newXlsx();
+    SpreadsheetSheet *a = book->InsertSheetAt(0, L"Generale");
+    SpreadsheetSheet *b = book->InsertSheetAt(1, L"Città");
+    ASSERT_TRUE(a && b);
+    for (const wchar_t *bad : {L"", L"a[b", L"x:y", L"uno*", L"dove?", L"a/b", L"a\\b", L"GENERALE", L"CITTÀ",
+                               L"'quoted'", L"1234567890123456789012345678901X"}) {
+        EXPECT_EQ(book->InsertSheetAt(0, bad), nullptr) << rtl::Narrow(bad);
+        EXPECT_FALSE(book->ErrorText().empty());
+    }
+    EXPECT_NE(book->InsertSheetAt(0, L"1234567890123456789012345678901"), nullptr);  // 31 chars
+    ASSERT_TRUE(book->MoveSheetTo(0, 2));
+    EXPECT_EQ(book->SheetAt(0), a);
+    EXPECT_EQ(book->SheetAt(1), b);
+    EXPECT_EQ(book->IndexOfSheet(a), 0);
+    EXPECT_EQ(book->SheetTotal(), 3);
+    EXPECT_FALSE(book->MoveSheetTo(0, 3));
+}
+
+TEST(SpreadsheetModel, DateSerialsInBothSystems)
+{
+    auto book = newXlsx();
+    struct Case { int y, m, d; double serial1900, serial1904; } cases[] = {
+        {1900, 1, 1, 1, -1460}, {1900, 2, 28, 59, -1402}, {1900, 3, 1, 61, -1401},
+        {1904, 1, 1, 1462, 0},  {2024, 3, 5, 45356, 43894}, {9999, 12, 31, 2958465, 2957003}};
+    for (const auto &c : cases) {
+        book->SetDate1904(false);
+        EXPECT_EQ(book->SerialFromDate(c.y, c.m, c.d), c.serial1900);
+        int y = 0, m = 0, d = 0;
+        ASSERT_TRUE(book->DateFromSerial(c.serial1900 + 0.25, &y, &m, &d));
+        EXPECT_EQ(y * 10000 + m * 100 + d, c.y * 10000 + c.m * 100 + c.d);
+        book->SetDate1904(true);
+        EXPECT_EQ(book->SerialFromDate(c.y, c.m, c.d), c.serial1904);
+    }
+    book->SetDate1904(false);
+    int y, m, d;
+    EXPECT_TRUE(book->DateFromSerial(60, &y, &m, &d));
+    EXPECT_EQ(m * 100 + d, 229);
+    EXPECT_FALSE(book->DateFromSerial(-1, &y, &m, &d));
+    EXPECT_FALSE(book->DateFromSerial(3e6, &y, &m, &d));
+}
+
+TEST(SpreadsheetModel, FormulaCompilerAcceptsOnlyTheSupportedSet)
+{
+    using namespace spreadsheet::formula;
+    struct Case { const char *in; const char *out; } ok[] = {
+        {"=A1+B2", "A1+B2"}, {"sum(A1:B3, 2)", "SUM(A1:B3,2)"}, {"=INT(($C$3-2.5)*-D4/2)", "INT(($C$3-2.5)*-D4/2)"},
+        {"AA10*XFD1048576", "AA10*XFD1048576"}, {"SUM(A1)+1e3", "SUM(A1)+1000"}};
+    for (const auto &c : ok) {
+        std::vector<Token> t;
+        std::string err;
+        ASSERT_TRUE(Compile(c.in, t, err)) << c.in << ": " << err;
+        EXPECT_EQ(Render(t), c.out);
+    }
+    for (const char *bad : {"=A1+", "MAX(A1,B1)", "A1:B2+1", "XFE1", "A1048577", "\"x\"&A1", "Sheet1!A1",
+                            "(A1", "INT(A1,B1)", "SUM()", "A1 B1"}) {
+        std::vector<Token> t;
+        std::string err;
+        EXPECT_FALSE(Compile(bad, t, err)) << bad;
+        EXPECT_FALSE(err.empty());
+    }
+    std::vector<Token> t;
+    std::string err;
+    ASSERT_TRUE(Compile("SUM(A1:B2)-C3", t, err));
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0].kind, TokenKind::Area);
+    EXPECT_EQ(t[1].kind, TokenKind::Sum);
+    EXPECT_EQ(t[1].argc, 1);
+    EXPECT_EQ(t[3].kind, TokenKind::Sub);
+}
+
+TEST(SpreadsheetModel, StoreFormulaRefusesAndKeepsTheCell)
+{
+    auto book = newXlsx();
+    SpreadsheetSheet *s = book->InsertSheetAt(0, L"F");
+    s->StoreNumber(0, 0, 7);
+    EXPECT_FALSE(s->StoreFormula(0, 0, L"=VLOOKUP(A1,B:C,2)"));
+    EXPECT_EQ(s->NumberOfCell(0, 0), 7);
+    ASSERT_TRUE(s->StoreFormula(0, 1, L"=a1*2"));
+    EXPECT_EQ(s->KindOfCell(0, 1), CELLKIND_NUMBER);
+    EXPECT_EQ(s->NumberOfCell(0, 1), 0);
+    EXPECT_EQ(s->FormulaOfCell(0, 1), L"A1*2");
+}
+
+TEST(SpreadsheetModel, ReferenceShifting)
+{
+    using namespace spreadsheet::formula;
+    Shift ins{Shift::Axis::Columns, 2, 2, false};   // two columns inserted at C
+    Shift del{Shift::Axis::Rows, 3, 2, true};       // rows 4 and 5 removed
+    struct Case { const char *in; const Shift &s; bool same; const char *out; } cases[] = {
+        {"A1+C1*$D$2", ins, true, "A1+E1*$F$2"},
+        {"SUM(B1:D9)", ins, true, "SUM(B1:F9)"},
+        {"'Dati'!C1+C1", ins, false, "'Dati'!E1+C1"},
+        {"Dati!C1+\"C1\"", ins, false, "Dati!E1+\"C1\""},
+        {"LOG10(C2)", ins, true, "LOG10(E2)"},
+        {"A3+A4+A6", del, true, "A3+#REF!+A4"},
+        {"SUM(A2:A10)", del, true, "SUM(A2:A8)"},
+        {"SUM(A4:A5)", del, true, "SUM(#REF!)"},
+    };
+    for (const auto &c : cases) {
+        std::string text = c.in;
+        ShiftReferences(text, c.s, c.same, "Dati");
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+}
+
+TEST(SpreadsheetModel, InsertColumnsAndRemoveRowsMoveEverything)
+{
+    auto book = newXlsx();
+    SpreadsheetSheet *s = book->InsertSheetAt(0, L"Dati");
+    SpreadsheetSheet *t = book->InsertSheetAt(1, L"Totali");
+    s->StoreNumber(0, 0, 1);
+    s->StoreNumber(0, 2, 3);
+    s->StoreNumber(5, 2, 6);
+    s->ShapeColumns(2, 2, 20);
+    s->HideColumnAt(3);
+    s->HideRowAt(5);
+    ASSERT_TRUE(s->MergeCells(5, 6, 1, 3));
+    ASSERT_TRUE(s->StoreFormula(6, 0, L"SUM(C1:C6)"));
+    ASSERT_TRUE(t->StoreFormula(0, 0, L"C6"));
+    t->Model().formulas[0].text = "Dati!C6";  // as loaded from a file: a reference into another sheet
+
+    ASSERT_TRUE(s->InsertColumnsAt(1, 2));
+    EXPECT_EQ(s->NumberOfCell(0, 0), 1);
+    EXPECT_EQ(s->NumberOfCell(0, 4), 3);
+    EXPECT_EQ(s->KindOfCell(0, 2), CELLKIND_EMPTY);
+    EXPECT_EQ(s->WidthOfColumn(4), 20);
+    EXPECT_TRUE(s->IsColumnHidden(5));
+    EXPECT_FALSE(s->IsColumnHidden(3));
+    int r1, r2, c1, c2;
+    ASSERT_TRUE(s->MergeAt(0, r1, r2, c1, c2));
+    EXPECT_EQ(c1, 3);
+    EXPECT_EQ(c2, 5);
+    EXPECT_EQ(s->FormulaOfCell(6, 0), L"SUM(E1:E6)");
+    EXPECT_EQ(t->FormulaOfCell(0, 0), L"Dati!E6");
+
+    ASSERT_TRUE(s->RemoveRowsAt(1, 2));
+    EXPECT_EQ(s->NumberOfCell(3, 4), 6);
+    EXPECT_TRUE(s->IsRowHidden(3));
+    EXPECT_FALSE(s->IsRowHidden(5));
+    EXPECT_EQ(s->FormulaOfCell(4, 0), L"SUM(E1:E4)");
+    EXPECT_EQ(t->FormulaOfCell(0, 0), L"Dati!E4");
+    ASSERT_TRUE(s->MergeAt(0, r1, r2, c1, c2));
+    EXPECT_EQ(r1, 3);
+    EXPECT_EQ(r2, 4);
+
+    s->StoreNumber(0, 16383, 1);
+    EXPECT_FALSE(s->InsertColumnsAt(0, 0));  // the last column would fall off the sheet
+    EXPECT_EQ(s->NumberOfCell(0, 16383), 1);
+}
+
+TEST(SpreadsheetModel, FormatsAndFontsBelongToTheBook)
+{
+    auto book = newXlsx();
+    auto other = newXlsx();
+    SpreadsheetFont *bold = book->NewFont();
+    bold->SetBoldface(true);
+    bold->SetPointSize(9);
+    bold->SetFaceName(L"Arial");
+    SpreadsheetFormat *f = book->NewFormat();
+    EXPECT_TRUE(f->AssignFont(bold));
+    EXPECT_FALSE(f->AssignFont(other->NewFont()));
+    f->AssignNumberFormat(NUMFORMAT_NUMBER_SEP_D2_NEGRED);
+    f->AlignHorizontally(ALIGNH_RIGHT);
+    f->AlignVertically(ALIGNV_CENTER);
+    f->AssignBorder(BORDERSTYLE_THIN);
+    SpreadsheetSheet *s = book->InsertSheetAt(0, L"S");
+    s->StoreNumber(0, 0, -5, f);
+    SpreadsheetFormat *back = s->FormatOfCell(0, 0);
+    EXPECT_EQ(back, f);
+    EXPECT_EQ(back->FontOfFormat(), bold);
+    EXPECT_EQ(back->FontOfFormat()->FaceName(), L"Arial");
+    EXPECT_EQ(back->NumberFormat(), 40);
+    EXPECT_EQ(s->FormatOfCell(9, 9), book->DefaultFormat());
+}
+
+TEST(SpreadsheetModel, FactoryPicksTheKindByPath)
+{
+    EXPECT_TRUE(PathAsksForXlsx(L"/a/b/Report.XlSx"));
+    EXPECT_FALSE(PathAsksForXlsx(L"/a/b/report.xls"));
+    SpreadsheetBookPtr a(CreateBookForPath(L"x.xlsx")), b(CreateBookForPath(L"x.xls"));
+    EXPECT_EQ(a->BookKind(), SpreadsheetBook::Kind::Xlsx);
+    EXPECT_EQ(b->BookKind(), SpreadsheetBook::Kind::Xls);
+}
+
+} // namespace
