@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/textexception.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/ui.h"
 
@@ -126,8 +127,8 @@ OrvField &OrvRecord::FieldByName(const char *name)
 {
     const int index = IndexOf(name);
     if (index < 0)
-        throw std::wstring(L"Campo ") + rtl::Widen(name ? name : "") + L" non previsto sul record " +
-            rtl::Widen(recordName_);
+        throw OrvTextException(std::wstring(L"Campo ") + rtl::Widen(name ? name : "") +
+                               L" non previsto sul record " + rtl::Widen(recordName_));
     return *fields_[static_cast<size_t>(index)];
 }
 

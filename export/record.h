@@ -13,8 +13,8 @@
 // a line from 1. Positions count the bytes of the narrow line, as the record files store
 // them; a value cut out of a line never splits a UTF-8 sequence.
 //
-// Lookups by name that fail throw the Italian message as a std::wstring, which callers show
-// in an "Errore!" box.
+// Lookups by name that fail throw an OrvTextException with the Italian message, which callers
+// show in an "Errore!" box.
 class OrvRecord : public OrvFastObject {
 public:
     OrvRecord();
@@ -29,7 +29,7 @@ public:
     // The field at index, or null after the box "Tentativo di lettura del campo n.%d".
     OrvField *Field(int index);
     int IndexOf(const char *name) const;
-    // Throws "Campo <name> non previsto sul record <record name>" when there is none.
+    // Throws OrvTextException "Campo <name> non previsto sul record <record name>" when there is none.
     OrvField &FieldByName(const char *name);
     void ClearValues(int first);
     void Clear();

@@ -3,7 +3,8 @@
 #include "export/field.h"
 #include "platform/rtl/text.h"
 #include "export/record.h"
-#include "recording_ui.h"
+#include "framework/textexception.h"
+#include "framework/testutil.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST(OrvRecord, PlacesFieldsWithoutStartAfterThePreviousOne)
 
 TEST(OrvRecord, LookupsByNameAndIndex)
 {
-    RecordingUi ui;
+    testutil::RecordingUi ui;
     OrvRecord r(Layout({{"CODICE", 1, 4}, {"NOME", 5, 4}, {"codice", 9, 1}}));
     EXPECT_EQ(r.IndexOf("codice"), 0);
     EXPECT_EQ(r.IndexOf("NOME"), 1);
@@ -123,8 +124,8 @@ TEST(OrvRecord, LookupsByNameAndIndex)
     try {
         r.FieldByName("X");
         FAIL() << "no exception";
-    } catch (const std::wstring &text) {
-        EXPECT_EQ(text, L"Campo X non previsto sul record ANAGRAF");
+    } catch (const OrvTextException &e) {
+        EXPECT_EQ(e.Text(), L"Campo X non previsto sul record ANAGRAF");
     }
     EXPECT_EQ(&r.FieldByName("NOME"), r.Field(1));
 
