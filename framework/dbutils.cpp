@@ -1,6 +1,9 @@
 #include "framework/dbutils.h"
 
 #include "framework/apex.h"
+#include "framework/orvfile.h"
+#include "framework/textexception.h"
+#include "platform/ui/ui.h"
 #include "platform/rtl/text.h"
 
 OrvDBUtils::OrvDBUtils(int queries, uint32_t tableMask) : count_(queries), tableMask_(tableMask)
@@ -66,7 +69,7 @@ OrvDataSource *OrvDBUtils::DataSource(int i)
 {
     OrvQueryBase *slot = Query(i);
     if (slot == nullptr)
-        throw std::wstring(L"Data set fuori dall'intervallo");
+        throw OrvTextException(L"Data set fuori dall'intervallo");
     return slot->DataSource();
 }
 
@@ -242,4 +245,178 @@ bool OrvDBUtils::RunBuiltStatement(int index)
     OrvQueryBase *slot = Query(index == -1 ? current_ : index);
     workW_ = slot ? slot->Sql() : L"";
     return RunW(workW_.c_str(), 0, true, index, true);
+}
+
+// ---- table prototypes ----
+
+namespace {
+
+std::string AsciiUpper(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string AsciiLower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Removes the characters up to and including the blank (control characters and
+// blanks) at both ends.
+std::string TrimControlsAndBlanks(const std::string &s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+// The prefix an "INDEX PREFIX: xxx" header comment names, or nothing.
+bool PrefixFromHeaderComment(const std::string &line, std::string &prefix)
+{
+    static const std::string marker = "INDEX PREFIX:";
+    const std::string text = TrimControlsAndBlanks(AsciiUpper(line));
+    const size_t at = text.find(marker);
+    if (at == std::string::npos)
+        return false;
+    // Past the colon and the one character after it (normally a blank).
+    const size_t from = at + marker.size() + 1;
+    if (from >= text.size())
+        return false;
+    const size_t begin = text.find_first_not_of(' ', from);
+    if (begin == std::string::npos)
+        return false;
+    const size_t end = text.find(' ', begin);
+    prefix = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    return true;
+}
+
+// Reads the prototype's lines whole, with the 7-bit rule of text files: a line the
+// file object hands over in pieces of its maximum length is joined again, so a long
+// column or index line is never cut into two.
+class PrototypeReader {
+public:
+    explicit PrototypeReader(OrvFile &file) : file_(file) {}
+
+    bool Next(std::string &line)
+    {
+        line.clear();
+        int n = file_.ReadLine(0, true);
+        if (n < 0)
+            return false;
+        const int maximum = file_.RecordLength() + 2;
+        line.assign(file_.Line());
+        while (n == maximum) { // no line end seen yet: the rest follows
+            n = file_.ReadLine(0, true);
+            if (n < 0)
+                break;
+            if (n == 0 && !line.empty() && line.back() == '\r')
+                line.pop_back(); // the CR of a CR LF that fell across the cut
+            line.append(file_.Line());
+        }
+        return true;
+    }
+
+private:
+    OrvFile &file_;
+};
+
+} // namespace
+
+bool OrvDBUtils::CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix)
+{
+    const std::string tableName = table ? table : "";
+    OrvFile file(true);
+    try {
+        file.SetFileName(prototype ? prototype : "");
+        file.SetOpenMode(OrvFile::ModeReadOnly);
+        file.SetRecordLength(512);
+        file.SetActive(true);
+    } catch (const OrvTextException &e) {
+        ui::ShowError(e.Text());
+        return false;
+    }
+
+    DropTable(tableName.c_str());
+
+    std::string create = "CREATE TABLE " + tableName + " (";
+    PrototypeReader reader(file);
+    std::string line;
+    bool header = true; // no line other than a ";" comment read yet
+    bool indexSection = false;
+    while (reader.Next(line)) {
+        if (!line.empty() && line[0] == '[') {
+            indexSection = true;
+            break;
+        }
+        if (!line.empty() && line[0] == ';') {
+            if (header) {
+                std::string prefix;
+                if (indexPrefix != nullptr)
+                    SetIndexPrefix(indexPrefix);
+                else if (PrefixFromHeaderComment(line, prefix))
+                    SetIndexPrefix(prefix.c_str());
+            }
+            continue;
+        }
+        header = false;
+        const size_t begin = line.find_first_not_of(";/");
+        if (begin == std::string::npos)
+            continue;
+        const size_t end = line.find_first_of(";/", begin);
+        create += line.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+    }
+    create += ")";
+    if (!Run(create, 0, true, -1, true)) {
+        ui::ShowError(L"(E) CREAZIONE TABELLA ABORTITA");
+        file.Close();
+        return false;
+    }
+    if (!indexSection) {
+        file.Close();
+        return true;
+    }
+
+    while (reader.Next(line)) {
+        if (line.empty() || line[0] == '[' || line[0] == ';' || line[0] == ' ')
+            continue;
+        if (size_t pfx = line.find("%PFX"); pfx != std::string::npos)
+            line.replace(pfx, 4, indexPrefix_ ? *indexPrefix_ : std::string());
+
+        const std::string lower = AsciiLower(line);
+        const size_t index = lower.find("index ");
+        const size_t on = lower.find(" on ");
+        // The name lies between the two markers; markers in the wrong order leave none.
+        if (index == std::string::npos || on == std::string::npos || on < index + 6) {
+            ui::ShowError(L"(E) CREAZIONE INDICE: CORREGGI LA SINTASSI");
+            file.Close();
+            return false;
+        }
+        const size_t nameAt = index + 6;
+        const std::string name = line.substr(nameAt, on - nameAt);
+        std::string candidate = name;
+        for (int counter = 1; IndexExists(candidate.c_str()); ++counter)
+            candidate = name + std::to_string(counter);
+        line.replace(nameAt, name.size(), candidate);
+
+        const size_t marker = line.find("%TABLE");
+        if (marker == std::string::npos)
+            continue;
+        line.replace(marker, 6, tableName);
+        if (!Run(line, 0, true, -1, true)) {
+            ui::ShowError(L"(E) QUERY DI CREAZIONE INDICE FALLITA: CORREGGI LA SINTASSI");
+            file.Close();
+            return false;
+        }
+    }
+    file.Close();
+    return true;
 }

@@ -16,7 +16,7 @@
 // table name; on the current slot the statement is sent unchanged.
 // Statement modes: 1 opens a statement that yields rows, 0 executes one.
 //
-// Texts thrown (Connect, DataSource) are std::wstring.
+// Texts thrown (Connect, DataSource) are OrvTextException.
 class OrvDBUtils : public OrvFastObject {
 public:
     OrvDBUtils(int queries, uint32_t tableMask);
@@ -74,6 +74,11 @@ public:
     int RowCount() const;
     // The table's row count, -1 after a failed count.
     int CountRows(const char *table);
+    // Drops the table and re-creates it from its prototype file (column lines, then
+    // after a "[" line one index statement a line, "%PFX" the index prefix and
+    // "%TABLE" the table); every index gets a name not yet used. A failure has been
+    // shown in an "Errore!" box; what was done before it stays.
+    bool CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix);
     bool IndexExists(const char *name);
     const char *SetIndexPrefix(const char *prefix);
     const char *IndexPrefix() const { return indexPrefix_ ? indexPrefix_->c_str() : nullptr; }

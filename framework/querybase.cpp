@@ -61,6 +61,7 @@ void OrvQueryBase::Reset(bool update)
 {
     updateMode_ = update;
     begun_ = false;
+    columns_ = 0;
     sql_.clear();
     values_.clear();
 }
@@ -81,26 +82,26 @@ bool OrvQueryBase::Begin(const wchar_t *table)
         values_ = L") VALUES(";
     }
     begun_ = true;
+    columns_ = 0;
     return true;
 }
 
 bool OrvQueryBase::AddName(const wchar_t *column)
 {
-    const wchar_t *name = column ? column : L"";
-    if (begun_) {
-        sql_ += L", ";
-        sql_ += name;
-        return true;
-    }
-    if (!Begin(nullptr))
+    if (!begun_ && !Begin(nullptr))
         return false;
-    sql_ += name;
+    // Separated by the columns already written, so a head written by an explicit
+    // Begin is not followed by a stray comma.
+    if (columns_ > 0)
+        sql_ += L", ";
+    sql_ += column ? column : L"";
+    ++columns_;
     return true;
 }
 
 bool OrvQueryBase::AddValue(const wchar_t *column, const std::wstring &valueText)
 {
-    const bool first = !begun_;
+    const bool first = !begun_ || columns_ == 0;
     if (!AddName(column))
         return false;
     if (updateMode_) {

@@ -88,6 +88,7 @@ private:
     std::wstring conflict_;
     std::string tableNameA_;
     bool begun_ = false;
+    int columns_ = 0; // columns written since the head
     bool spare_ = false;
     bool transaction_ = false;
     bool showErrors_ = false;

@@ -5,6 +5,7 @@
 
 #include "framework/apex.h"
 #include "framework/sqlite_query.h"
+#include "framework/textexception.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/ui.h"
 
@@ -89,7 +90,7 @@ void OrvSQLite_DBUtils::Connect(bool on)
 {
     if (status_.Any()) {
         if (on)
-            throw fmt::format(L"Stato della connessione alterato ({:X})", status_.Flags());
+            throw OrvTextException(fmt::format(L"Stato della connessione alterato ({:X})", status_.Flags()));
         return;
     }
     connected_ = false;
@@ -102,7 +103,7 @@ void OrvSQLite_DBUtils::Connect(bool on)
     if (g_manager)
         g_manager->active = true;
     if (!conn_.Open(database_))
-        throw rtl::Widen(conn_.LastError());
+        throw OrvTextException(rtl::Widen(conn_.LastError()));
     connected_ = true;
 }
 

@@ -16,7 +16,7 @@ public:
     void SetDatabase(const char *name) override;
     const wchar_t *GetDatabaseW() override;
     void SetDatabaseW(const wchar_t *name) override;
-    // Throws std::wstring: "Stato della connessione alterato (%X)" with a status bit
+    // Throws OrvTextException: "Stato della connessione alterato (%X)" with a status bit
     // set, or the database's own message when the file cannot be opened.
     void Connect(bool on) override;
     bool InTransaction() override;

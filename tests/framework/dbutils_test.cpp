@@ -5,6 +5,7 @@
 
 #include "framework/apex.h"
 #include "framework/sqlite_dbutils.h"
+#include "framework/textexception.h"
 #include "platform/ui/ui.h"
 
 namespace fs = std::filesystem;
@@ -80,8 +81,8 @@ TEST_F(DbUtils, StatusWordGuardsTheConnection)
     try {
         fresh.Connect(true);
         FAIL() << "no exception";
-    } catch (const std::wstring &text) {
-        EXPECT_EQ(text, L"Stato della connessione alterato (3)");
+    } catch (const OrvTextException &e) {
+        EXPECT_EQ(e.Text(), L"Stato della connessione alterato (3)");
     }
     struct Case { uint32_t code; const wchar_t *text; } cases[] = {
         {0, L"Nessun Nome Database dichiarato"},
@@ -100,7 +101,7 @@ TEST_F(DbUtils, StatusWordGuardsTheConnection)
     fresh.SetDatabase(missing.c_str());
     EXPECT_EQ(fresh.Status().Flags(), 0u);
     EXPECT_STREQ(fresh.GetDatabase(), missing.c_str());
-    EXPECT_THROW(fresh.Connect(true), std::wstring); // the file is never created by opening
+    EXPECT_THROW(fresh.Connect(true), OrvTextException); // the file is never created by opening
     EXPECT_FALSE(fresh.IsConnected());
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_EQ(db_->Connection().JournalMode(), "wal");
@@ -124,7 +125,7 @@ TEST_F(DbUtils, SlotIndexesOutsideTheSlotsAreRefused)
             EXPECT_EQ(db_->RowCount(), 2);
         }
     }
-    EXPECT_THROW(db_->DataSource(4), std::wstring);
+    EXPECT_THROW(db_->DataSource(4), OrvTextException);
     EXPECT_NE(db_->DataSource(0), nullptr);
 }
 
