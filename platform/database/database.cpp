@@ -28,8 +28,8 @@ std::string_view TrimBlanks(std::string_view s)
 bool ParseWholeReal(std::string_view s, double &out)
 {
     s = TrimBlanks(s);
-    if (s.empty())
-        return false;
+    if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
+        return false; // decimal notation only: no hex, "inf" or "nan"
     std::string copy(s);
     char *end = nullptr;
     double v = std::strtod(copy.c_str(), &end);
@@ -277,24 +277,26 @@ bool Connection::Open(const std::string &path, const OpenOptions &options)
     sqlite3_extended_result_codes(db_.get(), 1);
     sqlite3_busy_timeout(db_.get(), options.busyTimeoutMs);
 
-    // Opening is lazy: read the schema now, so a file that is not a database fails here.
-    ResultSet probe;
-    if (!Query("SELECT count(*) FROM sqlite_master", probe)) {
+    auto failOpen = [&]() {
         std::string error = lastError_ + "\nFile: " + path;
         db_.reset();
         lastError_ = std::move(error);
         return false;
-    }
-    bool network = options.isNetworkFileSystem ? options.isNetworkFileSystem(path)
-                                               : IsOnNetworkFileSystem(path);
+    };
+    // Opening is lazy: read the schema now, so a file that is not a database fails here.
+    ResultSet probe;
+    if (!Query("SELECT count(*) FROM sqlite_master", probe))
+        return failOpen();
+    const bool network = options.isNetworkFileSystem ? options.isNetworkFileSystem(path)
+                                                     : IsOnNetworkFileSystem(path);
     if (!network) {
-        ResultSet mode;
-        if (!Query("PRAGMA journal_mode=WAL", mode) || !Execute("PRAGMA synchronous=NORMAL")) {
-            std::string error = lastError_ + "\nFile: " + path;
-            db_.reset();
-            lastError_ = std::move(error);
-            return false;
-        }
+        if (!Query("PRAGMA journal_mode=WAL", probe) || !Execute("PRAGMA synchronous=NORMAL"))
+            return failOpen();
+    } else if (JournalMode() == "wal") {
+        // The journal mode is kept in the file: one switched to WAL elsewhere goes
+        // back to the rollback journal here.
+        if (!Query("PRAGMA journal_mode=DELETE", probe))
+            return failOpen();
     }
     path_ = path;
     lastError_.clear();

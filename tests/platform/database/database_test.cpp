@@ -61,15 +61,14 @@ TEST_F(DbFile, WriteAheadLogExceptOnNetworkFileSystems)
     EXPECT_EQ(local.JournalMode(), "wal");
     local.Close();
 
-    fs::path other = dir_ / "other.db";
-    sqlite3 *raw = nullptr;
-    ASSERT_EQ(sqlite3_open(other.c_str(), &raw), SQLITE_OK);
-    sqlite3_exec(raw, "CREATE TABLE x(a)", nullptr, nullptr, nullptr);
-    sqlite3_close(raw);
+    // The file is in WAL mode now; on a network file system it goes back to the rollback journal.
     db::OpenOptions onNetwork;
     onNetwork.isNetworkFileSystem = [](const std::string &) { return true; };
     db::Connection remote;
-    ASSERT_TRUE(remote.Open(other.string(), onNetwork));
+    ASSERT_TRUE(remote.Open(path_, onNetwork));
+    EXPECT_EQ(remote.JournalMode(), "delete");
+    remote.Close();
+    ASSERT_TRUE(remote.Open(path_, onNetwork));
     EXPECT_EQ(remote.JournalMode(), "delete");
 
     struct Case { unsigned long magic; bool network; } cases[] = {
@@ -104,6 +103,11 @@ TEST_F(DbFile, ResultSetsAreExactAndReadByNameIgnoringCase)
         EXPECT_EQ(rs.At(c.row, 2).AsText(), c.amountText);
     }
     EXPECT_TRUE(rs.At(1, 1).IsNull());
+    struct Text { const char *text; int asInt; } texts[] = {
+        {"12", 12}, {" -7 ", -7}, {"2.5", 3}, {"1e3", 1000}, {"0x10", 0}, {"nan", 0}, {"inf", 0}, {"12abc", 0}, {"", 0},
+    };
+    for (const auto &t : texts)
+        EXPECT_EQ(db::Value::Text(t.text).AsInteger(), t.asInt) << t.text;
     EXPECT_TRUE(rs.At(9, 9).IsNull());
 
     ASSERT_TRUE(conn.Query("SELECT * FROM t WHERE Id > 99", rs));
@@ -145,6 +149,22 @@ TEST_F(DbFile, ErrorTextsKeepTheMessageAndTheStatement)
         EXPECT_NE(conn.LastError().find(c.message), std::string::npos) << conn.LastError();
         EXPECT_NE(conn.LastError().find(c.sql), std::string::npos) << conn.LastError();
     }
+}
+
+TEST_F(DbFile, AWriterWaitsForALockThenReportsIt)
+{
+    db::Connection holder, waiter;
+    ASSERT_TRUE(holder.Open(path_));
+    db::OpenOptions shortWait;
+    shortWait.busyTimeoutMs = 50;
+    ASSERT_TRUE(waiter.Open(path_, shortWait));
+    ASSERT_TRUE(holder.Execute("BEGIN IMMEDIATE"));
+    EXPECT_FALSE(waiter.Execute("DELETE FROM t"));
+    EXPECT_NE(waiter.LastError().find("database is locked"), std::string::npos) << waiter.LastError();
+    ASSERT_TRUE(holder.Rollback());
+    int64_t affected = 0;
+    EXPECT_TRUE(waiter.Execute("DELETE FROM t", &affected));
+    EXPECT_EQ(affected, 3);
 }
 
 TEST_F(DbFile, ATextNeverRunsASecondStatement)
