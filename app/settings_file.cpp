@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rtl/filelookup.h"
 #include "platform/rtl/text.h"
 
 namespace settings_file {
@@ -217,17 +218,8 @@ bool WriteLinesAtomically(const std::string &path, const std::vector<std::wstrin
 
 std::string LocateInFolder(const std::string &folder, const std::string &fileName)
 {
-    namespace fs = std::filesystem;
-    const fs::path exact = fs::path(folder) / fileName;
-    std::error_code ec;
-    if (fs::exists(exact, ec))
-        return exact.string();
-    for (fs::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (IEquals(name, fileName) && it->is_regular_file(ec))
-            return (fs::path(folder) / name).string();
-    }
-    return exact.string();
+    const std::string found = rtl::FindFileIgnoringCase(folder, fileName);
+    return found.empty() ? (std::filesystem::path(folder) / fileName).string() : found;
 }
 
 } // namespace settings_file
