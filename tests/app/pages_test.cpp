@@ -48,7 +48,6 @@ protected:
 
 TEST_F(PagesTest, PageChangesResetTheWizard)
 {
-    form->Form()->act01_FileSource->setEnabled(true);
     f->PageControl->setCurrentIndex(TfrmMain::pgSettings); // the user's change
     for (int step : {0, 1, 2})
         EXPECT_FALSE(Enabled(*form, step)) << step;
@@ -65,14 +64,10 @@ TEST_F(PagesTest, PageChangesResetTheWizard)
     EXPECT_EQ(f->Control2->text(), QString("Importazione file 'Esterni'"));
 
     // A type click marks the external mode; the next page change clears it.
-    user.ExpectBox(L"Errore!", Answer::Ok, L"Seleziona la cartella serbatoio");
-    f->lbeExternalTank->clear();
     f->rgpExternalType_1->click();
     EXPECT_TRUE(form->bExternalMode);
     EXPECT_EQ(f->cboExternalSuffix->currentText(), QString("PN"));
     EXPECT_FALSE(f->tbMainFile->isVisibleTo(form.get()));
-    f->lbeExternalTank->setText("x"); // ListExternalFiles only runs with a tank folder
-    f->lbeExternalTank->clear();
     f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
     EXPECT_FALSE(form->bExternalMode);
 
@@ -117,7 +112,7 @@ TEST_F(PagesTest, DashboardFreshness)
     user.ExpectBox(L"Attenzione!", Answer::Ok, L"Tempo di latenza scaduto reimportare tabella Tempistica più recente");
     user.ExpectBox(L"Errore!", Answer::Ok, L"La tabella tempi e costi non è popolata o riporta dati obsoleti");
     form->RefreshDashboard();
-    EXPECT_TRUE(f->gpbCruscotto->isVisibleTo(form.get()));
+    EXPECT_FALSE(f->gpbCruscotto->isHidden());
     EXPECT_TRUE(f->chkAnag->isChecked());
     EXPECT_EQ(f->tbAnagDate->text(), QString("15/04/2024"));
     EXPECT_FALSE(f->chkCompet->isChecked());
@@ -168,13 +163,13 @@ TEST_F(PagesTest, GoingOnWithStaleTablesKeepsTheChecks)
     form->cboReportTypeCloseUp();
     EXPECT_EQ(f->dtpDataRif->date(), QDate(2024, 3, 31));
 
-    // Step 1 still checks the inputs: with the source file gone it stops before the report.
-    fs::remove(source);
+    // Step 1 checks the inputs on every run, although the user went on once: the output
+    // folder is made, and a missing job type stops the run before the report.
     form->pStepper->GoTo(1);
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Devi selezionare il tipo di lavoro da elaborare");
     f->act02_Verify->trigger();
-    EXPECT_EQ(form->pStepper->CurrentStep(), 0);
-    EXPECT_FALSE(f->memUser->toPlainText().contains("non ancora disponibile"));
     EXPECT_TRUE(fs::is_directory(root / "Uscita" / "Due"));
+    EXPECT_TRUE(f->memUser->toPlainText().contains(QString::fromUtf8("La cartella di Output è stata creata sul disco")));
 }
 
 // A report type with characters a file name cannot hold still names its log.

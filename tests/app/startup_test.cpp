@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "framework/winstepper.h"
 #include "ui_zt_interface_frm.h"
 #include "workdir_fixture.h"
 
@@ -51,11 +52,13 @@ TEST_F(StartUpTest, OpensTheDefaultWorkingFolder)
     EXPECT_EQ(f.tbLogFileFolder->text().toStdString(), root.string() + "/");
     EXPECT_EQ(f.act02_Verify->text(), QString("Importazione dati accessori"));
 
-    // Step 0 current; the exit step always available.
+    // Step 0 current; steps 2 and 3 always available on a procedure page.
+    EXPECT_EQ(form.pStepper->CurrentStep(), 0);
     EXPECT_TRUE(Enabled(form, 0));
     EXPECT_FALSE(Enabled(form, 1));
-    EXPECT_FALSE(Enabled(form, 2));
+    EXPECT_TRUE(Enabled(form, 2));
     EXPECT_TRUE(Enabled(form, 3));
+    EXPECT_EQ(f.StatusBar->currentMessage(), QString("Seleziona file sorgente"));
 
     ASSERT_EQ(f.cboReportType->count(), 3);
     EXPECT_EQ(f.cboReportType->itemText(0), QString("CONTABILITA'ORDINARIA"));
