@@ -38,11 +38,11 @@ bool TfrmMain::RunTempisticaImport()
 {
     RunScope scope(*this); // also deletes the reader on every way out
     pReader = new OrvXLS_Reader();
-    if (!pReader->Open(Form()->tbAux_FileIn->text().toStdWString().c_str(), 0)) {
+    if (!pReader->Open(Form()->tbAux_FileIn->text().toStdWString(), 0)) {
         ui::ShowError(L"Apertura file di importazione fallita");
         return false;
     }
-    nRowLimit = pReader->RowLimit();
+    nRowLimit = pReader->rowLimit;
     SetProgress(*this, 0, nRowLimit);
     PrepareSlot(*this, kSlot, L"Tempistica");
 
@@ -84,7 +84,7 @@ int TfrmMain::ImportTempisticaRow()
         LogRowOutcome(L"Manca il Codice Cliente", true);
         return 0;
     }
-    const std::wstring code = pReader->Text();
+    const std::wstring code = std::wstring(pReader->BufferText());
     if (Upper(code).find(L"TOTALE") != std::wstring::npos)
         return -1;
     q->AddText(L"Codice", code.c_str(), false);
@@ -93,7 +93,7 @@ int TfrmMain::ImportTempisticaRow()
         LogRowOutcome(L"Manca la Denominazione Soggetto", true);
         return 0;
     }
-    const std::wstring name = pReader->Text();
+    const std::wstring name = std::wstring(pReader->BufferText());
     if (!Trim(name).empty()) {
         std::wstring shown = name;
         CutToChars(shown, static_cast<size_t>(maxLen));
@@ -108,7 +108,7 @@ int TfrmMain::ImportTempisticaRow()
     CutToChars(key, static_cast<size_t>(maxLen));
     q->AddText(L"Sinonimo", key.c_str(), false);
 
-    std::wstring t = pReader->ReadCell(nRow, kColTime, kReadText) ? pReader->Text() : std::wstring(L"0 ore 0 min");
+    std::wstring t = pReader->ReadCell(nRow, kColTime, kReadText) ? std::wstring(pReader->BufferText()) : std::wstring(L"0 ore 0 min");
     if (!Trim(t).empty())
         q->AddText(L"TempoRaw", Trim(t).c_str(), false);
     int64_t hours = 0, minutes = 0;
@@ -134,7 +134,7 @@ int TfrmMain::ImportTempisticaRow()
     q->AddInt(L"TotMinuti", static_cast<int32_t>(total), false);
 
     // Costs: a text is read by the user's decimal separator; what cannot be read counts 0.
-    q->AddReal(L"CostoDiretto", pReader->ReadCell(nRow, kColDirect, kReadReal) ? pReader->Real() : 0.0, false);
-    q->AddReal(L"CostoAziendale", pReader->ReadCell(nRow, kColCompany, kReadReal) ? pReader->Real() : 0.0, false);
+    q->AddReal(L"CostoDiretto", pReader->ReadCell(nRow, kColDirect, kReadReal) ? pReader->realValue : 0.0, false);
+    q->AddReal(L"CostoAziendale", pReader->ReadCell(nRow, kColCompany, kReadReal) ? pReader->realValue : 0.0, false);
     return 1;
 }

@@ -10,9 +10,4 @@ bool NotAvailable(TfrmMain &form)
 }
 } // namespace
 
-bool TfrmMain::ImportAnagrafiche() { return NotAvailable(*this); }
-bool TfrmMain::ImportCompetenze() { return NotAvailable(*this); }
-bool TfrmMain::ImportTempistica() { return NotAvailable(*this); }
-bool TfrmMain::ImportDateAggiornamento(bool) { return NotAvailable(*this); }
-bool TfrmMain::ImportEsterni() { return NotAvailable(*this); }
 bool TfrmMain::ProduceReport() { return NotAvailable(*this); }
