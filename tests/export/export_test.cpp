@@ -316,3 +316,35 @@ TEST_F(Export, CountryLookup)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ExportRecord, BirthDataOnlyWithABirthplaceAndCleanedTextsStayCleaned)
+{
+    testutil::TempDir dir;
+    auto out = Orv_ZTAnagrafica::MakeOutputFile();
+    ASSERT_TRUE(out->Open(dir.File("one.txt").c_str(), OrvFile::ModeCreate));
+    Orv_ZTAnagrafica a;
+    a.SetOutputFile(out.get());
+    a.ReferenceDate().Set(1, 6, 2024);
+
+    a.SetNaturalPerson(true);
+    a.SetForeignFlag(0);
+    a.SetSurname(L"Rossi;\u00E8");
+    ASSERT_TRUE(a.WriteRecord());
+    EXPECT_EQ(std::wstring(a.GetSurname()), L"Rossi  ");
+
+    a.SetBirthPlace(L"Roma");
+    a.BirthDate().Set(2, 1, 1980);
+    a.SetBirthProvince(L"RM");
+    a.SetCivilStatus(2);
+    ASSERT_TRUE(a.WriteRecord());
+    out->Close();
+
+    const std::string bytes = testutil::ReadBytes(dir.File("one.txt"));
+    EXPECT_EQ(bytes,
+              ";1;;Rossi  ;;;;;;;;;;;0;;;00000;;;;;;;;;;;\r\n"
+              ";1;;Rossi  ;;;;;*;2;1980-01-02;Roma;00000;RM;0;;;00000;;;;;;;;;;;\r\n");
+}
+
+} // namespace
