@@ -14,7 +14,7 @@ CivilDate Today()
         return *g_fixed;
     std::time_t now = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&now, &tm);
+    gmtime_r(&now, &tm); // the system date, as the office machines report it: UTC
     return CivilDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 

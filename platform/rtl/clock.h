@@ -1,6 +1,6 @@
 #pragma once
 
-// Today's date from the system clock, or a fixed date set by tests.
+// Today's date (UTC) from the system clock, or a fixed date set by tests.
 namespace rtl {
 
 struct CivilDate {

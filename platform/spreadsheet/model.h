@@ -21,6 +21,8 @@
 //   3 dashed 4 dotted 5 thick 6 double 7 hair 8..13 the dashed/dotted medium variants).
 //   `nativeIndex` is the record's index in the file it came from (xf / font index), -1 for one
 //   made since; `changed` says a loaded one was modified, so the saver must write it anew.
+//   `native` is copied by NewFormat/NewFont from the record they start from (the .xlsx back end
+//   keeps there the index of the record to copy, so a new format inherits fills and protection).
 // - A formula cell holds its cached value as its kind and value (`hasCachedValue` false: the file
 //   had none; such a cell reads as the number 0). `Sheet::formulas[cell.formula - 1]` holds the
 //   formula: `text` in A1 notation without the leading '=' (the OOXML <f> text); `native` carries
@@ -53,6 +55,8 @@ struct Cell {
     uint32_t col = 0;
     CellKind kind = CellKind::Blank;
     bool hasCachedValue = true;  // false only for a formula cell whose file held no value
+    bool isoDate = false;        // Number converted from an OOXML ISO 8601 date text (t="d");
+                                 // `text` keeps that text in the pool so it can be written back
     uint32_t format = 0;         // index into Book::formats
     uint32_t formula = 0;        // 0: no formula, else 1 + index into Sheet::formulas
     double number = 0;           // Number value; Boolean 0 or 1

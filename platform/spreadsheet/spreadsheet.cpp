@@ -588,7 +588,6 @@ SpreadsheetFont *SpreadsheetBook::NewFont(SpreadsheetFont *initFrom)
     spreadsheet::Font f = model_->fonts[0];
     if (initFrom && &initFrom->book_ == this)
         f = initFrom->font();
-    f.native.clear();
     return FontAt(model_->AddFont(f));
 }
 

@@ -52,6 +52,11 @@ void ShowWarning(const std::wstring &text)
     Current().MessageBox(L"Attenzione!", text, Icon::Warning, Buttons::Ok);
 }
 
+void ShowPlainError(const std::wstring &text)
+{
+    Current().MessageBox(L"ERRORE", text, Icon::None, Buttons::Ok);
+}
+
 bool AskYesNo(const std::wstring &caption, const std::wstring &text)
 {
     return Current().MessageBox(caption, text, Icon::Question, Buttons::YesNo) == Answer::Yes;

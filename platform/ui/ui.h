@@ -21,6 +21,8 @@ public:
     // Folder and file choosers: true with the chosen path, false when cancelled.
     virtual bool ChooseFolder(const std::wstring &title, const std::wstring &startFolder,
                               std::wstring &chosen) = 0;
+    // filter: pairs "description|patterns" joined by '|', patterns separated by ';', e.g.
+    // "File Excel(*.Xls*)|*.xls?|Tutti i file (*.*)|*.*" (see file_filter.h); the first is selected.
     virtual bool ChooseFile(const std::wstring &title, const std::wstring &startFolder,
                             const std::wstring &filter, std::wstring &chosen) = 0;
 };
@@ -34,6 +36,7 @@ UserInterface *Install(UserInterface *ui);
 // The program's boxes.
 void ShowError(const std::wstring &text);                 // "Errore!", stop icon
 void ShowWarning(const std::wstring &text);               // "Attenzione!", warning icon
+void ShowPlainError(const std::wstring &text);            // "ERRORE", no icon, only OK
 bool AskYesNo(const std::wstring &caption, const std::wstring &text); // question icon; true on Yes
 void ProcessMessages();
 

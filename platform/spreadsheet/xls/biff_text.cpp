@@ -1,0 +1,173 @@
+#include "platform/spreadsheet/xls/biff_text.h"
+
+#include <fmt/format.h>
+
+namespace spreadsheet::xls {
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        char32_t c = 0xFFFD;
+        std::size_t len = 1;
+        if (b < 0x80) {
+            c = b;
+        } else {
+            std::size_t need = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+            if (need && i + need <= text.size()) {
+                char32_t v = b & (0x7F >> need);
+                bool ok = true;
+                for (std::size_t k = 1; k < need; ++k) {
+                    const auto t = static_cast<unsigned char>(text[i + k]);
+                    if ((t & 0xC0) != 0x80) { ok = false; break; }
+                    v = (v << 6) | (t & 0x3F);
+                }
+                static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+                if (ok && v >= kMin[need] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) {
+                    c = v;
+                    len = need;
+                }
+            }
+        }
+        if (c >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::u16string ReadTextChars(RecordCursor& cur, std::size_t cch) {
+    const std::uint8_t flags = cur.U8();
+    const bool high = flags & 0x01;
+    std::size_t runs = 0, ext = 0;
+    if (flags & 0x08) runs = cur.U16();
+    if (flags & 0x04) ext = cur.U32();
+    const std::size_t width = high ? 2 : 1;
+    cur.Require(cch <= cur.Remaining() / width, "testo più lungo del record");
+    std::u16string out;
+    out.reserve(cch);
+    for (std::size_t i = 0; i < cch; ++i) out.push_back(high ? static_cast<char16_t>(cur.U16()) : cur.U8());
+    cur.Require(runs <= cur.Remaining() / 4, "formattazione del testo oltre il record");
+    cur.Skip(runs * 4);
+    cur.Require(ext <= cur.Remaining(), "dati fonetici oltre il record");
+    cur.Skip(ext);
+    return out;
+}
+
+std::u16string ReadText16(RecordCursor& cur) {
+    const std::size_t cch = cur.U16();
+    return ReadTextChars(cur, cch);
+}
+
+std::u16string ReadText8(RecordCursor& cur) {
+    const std::size_t cch = cur.U8();
+    return ReadTextChars(cur, cch);
+}
+
+PieceReader::PieceReader(std::vector<std::span<const std::byte>> pieces, std::uint16_t opcode, std::uint64_t offset)
+    : pieces_(std::move(pieces)), opcode_(opcode), offset_(offset) {
+    for (auto p : pieces_) remaining_ += p.size();
+}
+
+void PieceReader::Fail(const std::string& what) const {
+    throw XlsError(fmt::format("File .xls danneggiato: record 0x{:04X} alla posizione 0x{:X}: {}", opcode_, offset_,
+                               what));
+}
+
+std::size_t PieceReader::Remaining() const { return remaining_; }
+
+bool PieceReader::NextPiece() {
+    while (piece_ < pieces_.size() && pos_ >= pieces_[piece_].size()) {
+        ++piece_;
+        pos_ = 0;
+    }
+    return piece_ < pieces_.size();
+}
+
+std::uint8_t PieceReader::U8() {
+    if (!NextPiece()) Fail("dati terminati prima del previsto (record CONTINUE mancante o corto)");
+    --remaining_;
+    return static_cast<std::uint8_t>(pieces_[piece_][pos_++]);
+}
+
+std::uint16_t PieceReader::U16() {
+    const unsigned lo = U8();
+    return static_cast<std::uint16_t>(lo | (U8() << 8));
+}
+
+std::uint32_t PieceReader::U32() {
+    const std::uint32_t lo = U16();
+    return lo | (static_cast<std::uint32_t>(U16()) << 16);
+}
+
+void PieceReader::Skip(std::size_t n) {
+    if (n > remaining_) Fail("dati terminati prima del previsto (record CONTINUE mancante o corto)");
+    while (n > 0) {
+        NextPiece();
+        const std::size_t step = std::min(n, pieces_[piece_].size() - pos_);
+        pos_ += step;
+        remaining_ -= step;
+        n -= step;
+    }
+}
+
+std::u16string PieceReader::Chars(std::size_t cch, bool high) {
+    // At least one byte per character must remain, or the count is a lie.
+    if (cch > remaining_) Fail("testo più lungo dei dati rimasti");
+    std::u16string out;
+    out.reserve(cch);
+    while (out.size() < cch) {
+        if (pos_ >= (piece_ < pieces_.size() ? pieces_[piece_].size() : 0)) {
+            // A new piece: its first byte tells the width of the characters that follow.
+            if (!NextPiece()) Fail("testo interrotto senza record CONTINUE");
+            high = U8() & 0x01;
+            continue;
+        }
+        if (high) {
+            // A UTF-16 character never straddles two pieces; if it does, the file lies.
+            if (pieces_[piece_].size() - pos_ < 2) Fail("carattere diviso tra due record CONTINUE");
+            out.push_back(static_cast<char16_t>(U16()));
+        } else {
+            out.push_back(U8());
+        }
+    }
+    return out;
+}
+
+}  // namespace spreadsheet::xls

@@ -1,0 +1,193 @@
+#include "platform/spreadsheet/xls/compound_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <gsf/gsf.h>
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-outfile-msole.h>
+#include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-utils.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fmt/format.h>
+#include <memory>
+#include <mutex>
+
+#include "platform/spreadsheet/xls/xls_error.h"
+
+namespace spreadsheet::xls {
+namespace {
+
+// A workbook stream larger than this is refused rather than read into memory.
+constexpr gsf_off_t kMaxStream = gsf_off_t{1} << 30;
+
+void InitOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { gsf_init(); });
+}
+
+struct Unref {
+    void operator()(void* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, Unref>;
+
+std::string TakeError(GError* err) {
+    std::string text = err && err->message ? err->message : "";
+    if (err) g_error_free(err);
+    return text;
+}
+
+std::vector<std::byte> ReadWhole(GsfInput* input, const char* name) {
+    const gsf_off_t size = gsf_input_size(input);
+    if (size < 0 || size > kMaxStream)
+        throw XlsError(fmt::format("File .xls non leggibile: il flusso {} è troppo grande", name));
+    std::vector<std::byte> data(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const std::size_t n = std::min<std::size_t>(data.size() - done, 1 << 16);
+        if (!gsf_input_read(input, n, reinterpret_cast<guint8*>(data.data() + done)))
+            throw XlsError(fmt::format("File .xls danneggiato: il flusso {} non si legge per intero", name));
+        done += n;
+    }
+    return data;
+}
+
+// An old Excel file (2.x to 4.x) is a bare record stream, not a compound file.
+void RefuseBareBiff(std::span<const std::byte> head) {
+    if (head.size() < 4) return;
+    const unsigned id = static_cast<unsigned>(head[0]) | (static_cast<unsigned>(head[1]) << 8);
+    if (id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809)
+        throw XlsError("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
+}
+
+CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
+    GError* err = nullptr;
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input, &err));
+    if (!ole) {
+        TakeError(err);
+        RefuseBareBiff(head);
+        throw XlsError("Il file non è una cartella di lavoro .xls: non è un file composto OLE2");
+    }
+    CompoundContent out;
+    bool found = false;
+    bool oldBook = false;
+    const int count = gsf_infile_num_children(ole.get());
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(ole.get(), i);
+        if (!name) continue;
+        GPtr<GsfInput> child(gsf_infile_child_by_index(ole.get(), i));
+        if (!child) continue;
+        // Storages (macros, embedded objects) are not kept.
+        if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) continue;
+        const std::string n = name;
+        if (n == "Workbook" || n == "WORKBOOK" || n == "workbook") {
+            out.workbook = ReadWhole(child.get(), "Workbook");
+            found = true;
+        } else if (n == "Book" || n == "BOOK") {
+            oldBook = true;
+        } else {
+            out.others.push_back({n, ReadWhole(child.get(), n.c_str())});
+        }
+    }
+    if (!found) {
+        if (oldBook)
+            throw XlsError("Formato Excel non supportato: file di Excel 5.0/95 (BIFF5); salvarlo come Excel 97-2003");
+        throw XlsError("Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel");
+    }
+    return out;
+}
+
+}  // namespace
+
+CompoundContent ReadCompoundFile(const std::string& path) {
+    InitOnce();
+    GError* err = nullptr;
+    GPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &err));
+    if (!input) {
+        const std::string why = TakeError(err);
+        throw XlsError(fmt::format("Impossibile aprire il file {}: {}", path, why));
+    }
+    std::byte head[4] = {};
+    const gsf_off_t size = gsf_input_size(input.get());
+    std::span<const std::byte> headSpan;
+    if (size >= 4 && gsf_input_read(input.get(), 4, reinterpret_cast<guint8*>(head))) headSpan = head;
+    gsf_input_seek(input.get(), 0, G_SEEK_SET);
+    return ReadFrom(input.get(), headSpan);
+}
+
+CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes) {
+    InitOnce();
+    GPtr<GsfInput> input(
+        gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), static_cast<gsf_off_t>(bytes.size()), FALSE));
+    if (!input) throw XlsError("Il file non è una cartella di lavoro .xls: non è un file composto OLE2");
+    return ReadFrom(input.get(), bytes.first(std::min<std::size_t>(bytes.size(), 4)));
+}
+
+std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, const std::vector<NamedStream>& others) {
+    InitOnce();
+    GPtr<GsfOutput> sink(gsf_output_memory_new());
+    GPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
+    if (!ole) throw XlsError("Impossibile creare il contenitore del file .xls");
+    auto put = [&](const std::string& name, std::span<const std::byte> data) {
+        GPtr<GsfOutput> child(gsf_outfile_new_child(ole.get(), name.c_str(), FALSE));
+        if (!child || !gsf_output_write(child.get(), data.size(), reinterpret_cast<const guint8*>(data.data())) ||
+            !gsf_output_close(child.get()))
+            throw XlsError(fmt::format("Impossibile scrivere il flusso {} del file .xls", name));
+    };
+    put("Workbook", workbook);
+    for (const auto& s : others) put(s.name, s.data);
+    if (!gsf_output_close(GSF_OUTPUT(ole.get()))) throw XlsError("Impossibile chiudere il contenitore del file .xls");
+    auto* mem = GSF_OUTPUT_MEMORY(sink.get());
+    const guint8* bytes = gsf_output_memory_get_bytes(mem);
+    const gsf_off_t size = gsf_output_size(sink.get());
+    std::vector<std::byte> out(static_cast<std::size_t>(size));
+    if (size > 0) std::memcpy(out.data(), bytes, out.size());
+    return out;
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const std::byte> bytes) {
+    const auto slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
+    std::string tmp = (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) + ".xls-XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        throw XlsError(fmt::format("Impossibile creare un file temporaneo nella cartella {}: {}", folder,
+                                   std::strerror(errno)));
+    tmp = name.data();
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) ok = false;
+        else done += static_cast<std::size_t>(n);
+    }
+    int saved = errno;
+    if (ok && ::fsync(fd) != 0) { ok = false; saved = errno; }
+    if (::close(fd) != 0 && ok) { ok = false; saved = errno; }
+    if (ok) {
+        // mkstemp gives 0600; a workbook should get the usual permissions.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(tmp.c_str(), 0666 & ~mask);
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) { ok = false; saved = errno; }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        throw XlsError(fmt::format("Impossibile salvare il file {}: {}", path, std::strerror(saved)));
+    }
+}
+
+}  // namespace spreadsheet::xls

@@ -1,0 +1,34 @@
+#pragma once
+// The compound-file (OLE2) container of an .xls workbook, through libgsf:
+// reading the workbook stream and the streams beside it, and writing a new
+// container atomically. Nothing here knows about BIFF records.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace spreadsheet::xls {
+
+struct NamedStream {
+    std::string name;
+    std::vector<std::byte> data;
+};
+
+struct CompoundContent {
+    std::vector<std::byte> workbook;   // the "Workbook" stream
+    std::vector<NamedStream> others;   // other top-level streams (document properties, ...)
+};
+
+// Fails with an XlsError (Italian text) when the file is no compound file, has
+// no BIFF8 workbook stream (an older Excel file), or cannot be read.
+CompoundContent ReadCompoundFile(const std::string& path);
+CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes);
+
+// The container bytes for a workbook stream and the streams beside it.
+std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, const std::vector<NamedStream>& others);
+
+// Writes bytes to a temporary file in path's folder and renames it over path
+// only when everything was written; a failure leaves path untouched.
+void WriteFileAtomically(const std::string& path, std::span<const std::byte> bytes);
+
+}  // namespace spreadsheet::xls

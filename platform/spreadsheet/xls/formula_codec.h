@@ -1,0 +1,45 @@
+#pragma once
+// BIFF8 parsed formulas (rgce token arrays): walking them, rendering them as
+// A1 formula text, turning shared-formula tokens into a cell's own, and
+// compiling the program's formulas (postfix tokens of the formula parser)
+// into tokens.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace spreadsheet::formula {
+struct Token;
+}
+
+namespace spreadsheet::xls {
+
+struct FormulaContext {
+    std::uint32_t row = 0, col = 0;               // the cell the formula belongs to
+    const std::vector<std::string>* sheetByXti = nullptr;  // EXTERNSHEET index -> sheet name ("" unknown)
+};
+
+// The A1 text (without '=') of a token array; false for a malformed array or
+// one that is no cell formula of its own. exact is false when the text holds
+// stand-ins (_NAMEn, _Fn(...), _ARRAY, _SHEETn!) for what it cannot spell: such
+// a text still carries every cell reference, so a structural edit that moves
+// them is noticed, but it cannot be compiled back.
+bool RenderFormula(std::span<const std::byte> rgce, const FormulaContext& where, std::string& text, bool& exact);
+
+// A shared formula's tokens made into the tokens of the cell at (row, col):
+// relative references become plain references. Fails with an XlsError on a
+// malformed token array.
+std::vector<std::byte> MaterializeShared(std::span<const std::byte> rgce, std::uint32_t row, std::uint32_t col);
+
+// True when the tokens refer outside the sheet's own cells (other sheets,
+// names, external books): such tokens depend on the book's link tables.
+bool UsesLinkTables(std::span<const std::byte> rgce);
+
+// Checks that every token is whole; false for a malformed array.
+bool WalkableFormula(std::span<const std::byte> rgce);
+
+// Compiles postfix tokens of the formula parser into BIFF8 tokens.
+std::vector<std::byte> CompileFormula(const std::vector<formula::Token>& postfix);
+
+}  // namespace spreadsheet::xls

@@ -1,0 +1,603 @@
+#include "platform/spreadsheet/xls/workbook_writer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "platform/spreadsheet/formula.h"
+#include "platform/spreadsheet/xls/biff_record_reader.h"
+#include "platform/spreadsheet/xls/biff_record_writer.h"
+#include "platform/spreadsheet/xls/biff_records.h"
+#include "platform/spreadsheet/xls/biff_text.h"
+#include "platform/spreadsheet/xls/formula_codec.h"
+#include "platform/spreadsheet/xls/rk.h"
+#include "platform/spreadsheet/xls/sst.h"
+#include "platform/spreadsheet/xls/xls_error.h"
+#include "platform/spreadsheet/xls/xls_native.h"
+
+namespace spreadsheet::xls {
+namespace {
+
+constexpr std::uint32_t kRows = 65536;
+constexpr std::uint32_t kColumns = 256;
+constexpr std::size_t kMaxText = 32767;
+constexpr std::size_t kMaxXfs = 4050;   // what Excel opens
+constexpr std::uint16_t kCOUNTRY = 0x008C;
+constexpr std::uint16_t kMMS = 0x00C1;
+constexpr std::uint16_t kPROT4REV = 0x01AF;
+constexpr std::uint16_t kPROT4REVPASS = 0x01BC;
+constexpr std::uint16_t kREFRESHALL = 0x01B7;
+constexpr std::uint16_t kSCL = 0x00A0;
+constexpr std::uint16_t kSELECTION = 0x001D;
+constexpr std::uint16_t kPLV = 0x088B;
+
+[[noreturn]] void Fail(const std::string& text) { throw XlsError(text); }
+
+RecordBody U16Body(std::uint16_t v) {
+    RecordBody b;
+    b.U16(v);
+    return b;
+}
+
+void WriteBlob(BiffRecordWriter& w, const std::string* blob) {
+    if (!blob) return;
+    auto& s = w.Stream();
+    const auto bytes = native::AsBytes(*blob);
+    s.insert(s.end(), bytes.begin(), bytes.end());
+}
+
+// Records of a verbatim blob, one by one (CONTINUE records separately).
+std::vector<BiffRecord> SplitBlob(const std::string* blob) {
+    std::vector<BiffRecord> out;
+    if (!blob) return out;
+    BiffRecordReader reader(native::AsBytes(*blob));
+    BiffRecord r;
+    while (reader.Next(r)) out.push_back(r);
+    return out;
+}
+
+std::uint16_t FontIndexInFile(std::uint32_t modelIndex) {
+    // Index 4 is never used in the file.
+    return static_cast<std::uint16_t>(modelIndex < 4 ? modelIndex : modelIndex + 1);
+}
+
+RecordBody BuildFONT(const Font& f) {
+    const bool keep = !f.changed && f.nativeIndex >= 0 && f.native.size() >= 15;
+    RecordBody b;
+    if (keep) {
+        b.Bytes(native::AsBytes(f.native));
+        return b;
+    }
+    std::uint16_t grbit = 0, sss = 0;
+    std::uint8_t family = 0, charset = 0;
+    if (f.native.size() >= 14) {
+        RecordCursor cur(native::AsBytes(f.native), rec::FONT, 0);
+        cur.U16();
+        grbit = static_cast<std::uint16_t>(cur.U16() & ~0x000Bu);
+        cur.U16();
+        cur.U16();
+        sss = cur.U16();
+        cur.U8();
+        family = cur.U8();
+        charset = cur.U8();
+    }
+    // Bit 0 repeats the weight for readers that still look at it.
+    grbit = static_cast<std::uint16_t>((grbit & ~0x0001u) | (f.bold ? 0x01 : 0) | (f.italic ? 0x02 : 0) | (f.strike ? 0x08 : 0));
+    const double twips = std::clamp(std::round(f.size * 20), 20.0, 8191.0);
+    b.U16(static_cast<std::uint16_t>(twips)).U16(grbit).U16(f.colorIndex).U16(f.bold ? 700 : 400).U16(sss);
+    b.U8(f.underline).U8(family).U8(charset).U8(0);
+    auto name = Utf8ToUtf16(f.name);
+    if (name.size() > 255) name.resize(255);
+    b.Text8(name);
+    return b;
+}
+
+std::vector<std::byte> DefaultCellXf() {
+    RecordBody b;
+    b.U16(0).U16(0).U16(0x0001).U8(0x20).U8(0).U8(0).U8(0);
+    b.U32((0x40u << 16) | (0x40u << 23)).U32(0x40u | (0x40u << 7)).U16(0x40 | (0x41 << 7));
+    return b.Data();
+}
+
+std::vector<std::byte> DefaultStyleXf(std::uint16_t font) {
+    RecordBody b;
+    b.U16(font).U16(0).U16(0xFFF5).U8(0x20).U8(0).U8(0).U8(font ? 0xF4 : 0x00);
+    b.U32((0x40u << 16) | (0x40u << 23)).U32(0x40u | (0x40u << 7)).U16(0x40 | (0x41 << 7));
+    return b.Data();
+}
+
+std::vector<std::byte> BuildXF(const Format& f) {
+    if (!f.changed && f.nativeIndex >= 0 && f.native.size() == 20) {
+        auto bytes = native::AsBytes(f.native);
+        return {bytes.begin(), bytes.end()};
+    }
+    std::vector<std::byte> body = f.native.size() == 20 ? std::vector<std::byte>(native::AsBytes(f.native).begin(),
+                                                                                 native::AsBytes(f.native).end())
+                                                        : DefaultCellXf();
+    auto put16 = [&](std::size_t at, std::uint16_t v) {
+        body[at] = std::byte(static_cast<std::uint8_t>(v));
+        body[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
+    };
+    put16(0, FontIndexInFile(f.font));
+    put16(2, static_cast<std::uint16_t>(std::min<std::uint32_t>(f.numberFormat, 0xFFFF)));
+    const auto old = static_cast<std::uint8_t>(body[6]);
+    body[6] = std::byte(static_cast<std::uint8_t>((old & 0x80) | (f.horizontal & 0x07) | (f.wrap ? 0x08 : 0) |
+                                                  ((f.vertical & 0x07) << 4)));
+    // Number format, font, alignment and borders are this format's own, not the style's.
+    body[9] = std::byte(static_cast<std::uint8_t>(static_cast<std::uint8_t>(body[9]) | 0x3C));
+    const std::uint8_t lr = static_cast<std::uint8_t>((f.borderLeft & 0x0F) | ((f.borderRight & 0x0F) << 4));
+    const std::uint8_t tb = static_cast<std::uint8_t>((f.borderTop & 0x0F) | ((f.borderBottom & 0x0F) << 4));
+    body[10] = std::byte(lr);
+    body[11] = std::byte(tb);
+    return body;
+}
+
+struct XfTable {
+    std::vector<std::vector<std::byte>> records;
+    std::vector<std::uint16_t> formatToXf;
+    bool loadedStyles = false;
+};
+
+XfTable BuildXfTable(const Book& book) {
+    XfTable t;
+    std::uint32_t loadedCount = 0;
+    const std::string* count = book.origin == "xls" ? native::Find(book.native, native::kXfCount) : nullptr;
+    const std::string* styleXfs = book.origin == "xls" ? native::Find(book.native, native::kStyleXfs) : nullptr;
+    std::vector<std::optional<std::vector<std::byte>>> slots;
+    if (count && native::BlobU32(*count, loadedCount) && styleXfs && styleXfs->size() % 22 == 0 && !styleXfs->empty()) {
+        t.loadedStyles = true;
+        slots.resize(loadedCount);
+        for (std::size_t at = 0; at < styleXfs->size(); at += 22) {
+            const auto idx = static_cast<std::size_t>(static_cast<unsigned char>((*styleXfs)[at]) |
+                                                      (static_cast<unsigned char>((*styleXfs)[at + 1]) << 8));
+            if (idx >= slots.size()) continue;
+            auto bytes = native::AsBytes(*styleXfs).subspan(at + 2, 20);
+            slots[idx] = std::vector<std::byte>(bytes.begin(), bytes.end());
+        }
+    } else {
+        // The fifteen style formats a new workbook starts with.
+        for (int i = 0; i < 15; ++i)
+            slots.push_back(DefaultStyleXf(static_cast<std::uint16_t>(i >= 1 && i <= 4 ? (i <= 2 ? 1 : 2) : 0)));
+    }
+    t.formatToXf.assign(book.formats.size(), 0);
+    std::vector<std::size_t> fresh;
+    for (std::size_t i = 0; i < book.formats.size(); ++i) {
+        const Format& f = book.formats[i];
+        const auto idx = static_cast<std::size_t>(f.nativeIndex);
+        if (t.loadedStyles && f.nativeIndex >= 0 && idx < slots.size() && !slots[idx]) {
+            slots[idx] = BuildXF(f);
+            t.formatToXf[i] = static_cast<std::uint16_t>(idx);
+        } else {
+            fresh.push_back(i);
+        }
+    }
+    for (std::size_t i : fresh) {
+        Format f = book.formats[i];
+        f.nativeIndex = -1;
+        t.formatToXf[i] = static_cast<std::uint16_t>(std::min<std::size_t>(slots.size(), 0xFFFF));
+        slots.push_back(BuildXF(f));
+    }
+    if (slots.size() > kMaxXfs)
+        Fail(fmt::format("Troppi formati di cella per il formato .xls: {} (al massimo {})", slots.size(), kMaxXfs));
+    for (auto& s : slots) t.records.push_back(s ? std::move(*s) : DefaultCellXf());
+    return t;
+}
+
+// What a save writes for each cell's formula: the token bytes, or none.
+std::optional<std::vector<std::byte>> FormulaTokens(const Formula& f, bool linksKept) {
+    if (!f.native.empty()) {
+        auto bytes = native::AsBytes(f.native);
+        if (linksKept || !UsesLinkTables(bytes)) return std::vector<std::byte>(bytes.begin(), bytes.end());
+    }
+    if (f.text.empty()) return std::nullopt;
+    std::vector<formula::Token> postfix;
+    std::string error;
+    if (!formula::Compile(f.text, postfix, error)) return std::nullopt;
+    return CompileFormula(postfix);
+}
+
+struct SharedStrings {
+    std::vector<std::int64_t> poolToSst;
+    std::vector<std::u16string> strings;
+    std::uint32_t refs = 0;
+};
+
+class SheetWriter {
+public:
+    SheetWriter(const Book& book, const Sheet& sheet, const XfTable& xfs, const SharedStrings& sst, bool linksKept,
+                bool firstSheet)
+        : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), linksKept_(linksKept), first_(firstSheet) {}
+    void Write(BiffRecordWriter& w);
+
+private:
+    std::uint16_t Xf(std::int64_t format) const {
+        if (format < 0 || static_cast<std::size_t>(format) >= xfs_.formatToXf.size()) return xfs_.formatToXf[0];
+        return xfs_.formatToXf[static_cast<std::size_t>(format)];
+    }
+    void WriteColumns(BiffRecordWriter& w);
+    void WriteROW(BiffRecordWriter& w, const Row& row);
+    void WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& c);
+    const Book& book_;
+    const Sheet& sheet_;
+    const XfTable& xfs_;
+    const SharedStrings& sst_;
+    bool linksKept_;
+    bool first_;
+};
+
+void SheetWriter::WriteColumns(BiffRecordWriter& w) {
+    auto it = sheet_.columns.begin();
+    while (it != sheet_.columns.end() && it->first < kColumns) {
+        auto run = it;
+        std::uint32_t last = it->first;
+        ++it;
+        while (it != sheet_.columns.end() && it->first == last + 1 && it->first < kColumns && it->second == run->second) {
+            last = it->first;
+            ++it;
+        }
+        const Column& c = run->second;
+        std::uint32_t flags = 0;
+        if (!native::BlobU32(c.native, flags)) flags = 0;
+        flags = (flags & 0x1700u) | (c.hidden ? 1u : 0u);
+        const double width = c.width >= 0 ? std::min(c.width * 256.0, 65535.0) : 2340.0;
+        RecordBody b;
+        b.U16(static_cast<std::uint16_t>(run->first)).U16(static_cast<std::uint16_t>(last));
+        b.U16(static_cast<std::uint16_t>(std::lround(width))).U16(Xf(c.format)).U16(static_cast<std::uint16_t>(flags)).U16(0);
+        w.Write(rec::COLINFO, b);
+    }
+}
+
+void SheetWriter::WriteROW(BiffRecordWriter& w, const Row& row) {
+    std::uint16_t height = 0x00FF, flags = 0x0100, xfWord = 0;
+    if (row.native.size() >= 16) {
+        RecordCursor cur(native::AsBytes(row.native), rec::ROW, 0);
+        cur.Skip(6);
+        height = cur.U16();
+        cur.Skip(4);
+        flags = static_cast<std::uint16_t>((cur.U16() & 0x0017) | 0x0100);
+        xfWord = static_cast<std::uint16_t>(cur.U16() & 0xF000);
+    }
+    if (row.height >= 0) {
+        height = static_cast<std::uint16_t>(std::clamp(std::lround(row.height * 20), 0L, 8192L));
+        flags |= 0x0040;
+    }
+    if (row.hidden) flags |= 0x0020;
+    if (row.format >= 0) flags |= 0x0080;
+    const std::uint32_t first = row.cells.empty() ? 0 : row.cells.front().col;
+    const std::uint32_t limit = row.cells.empty() ? 0 : row.cells.back().col + 1;
+    RecordBody b;
+    b.U16(static_cast<std::uint16_t>(row.index)).U16(static_cast<std::uint16_t>(first)).U16(static_cast<std::uint16_t>(limit));
+    b.U16(height).U16(0).U16(0).U16(flags).U16(static_cast<std::uint16_t>(xfWord | (Xf(row.format >= 0 ? row.format : 0) & 0x0FFF)));
+    w.Write(rec::ROW, b);
+}
+
+void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& c) {
+    RecordBody b;
+    b.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(c.col)).U16(Xf(c.format));
+    if (c.formula && c.formula <= sheet_.formulas.size()) {
+        if (auto tokens = FormulaTokens(sheet_.formulas[c.formula - 1], linksKept_)) {
+            if (tokens->size() > rec::MAX_BODY - 22)
+                Fail(fmt::format("Formula troppo lunga per il formato .xls nella cella {} del foglio \"{}\"",
+                                 CellName(row, c.col), sheet_.name));
+            std::optional<std::u16string> text;
+            switch (c.kind) {
+                case CellKind::Number: b.F64(c.hasCachedValue ? c.number : 0); break;
+                case CellKind::Text:
+                    text = Utf8ToUtf16(book_.String(c.text));
+                    if (text->empty()) { b.U8(3).U8(0).U8(0).U8(0).U8(0).U8(0).U16(0xFFFF); text.reset(); }
+                    else b.U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U16(0xFFFF);
+                    break;
+                case CellKind::Boolean: b.U8(1).U8(0).U8(c.number != 0 ? 1 : 0).U8(0).U8(0).U8(0).U16(0xFFFF); break;
+                case CellKind::Error: {
+                    const int code = ErrorCodeOf(book_.String(c.text));
+                    b.U8(2).U8(0).U8(static_cast<std::uint8_t>(code < 0 ? 0x2A : code)).U8(0).U8(0).U8(0).U16(0xFFFF);
+                    break;
+                }
+                default: b.U8(3).U8(0).U8(0).U8(0).U8(0).U8(0).U16(0xFFFF); break;
+            }
+            // Ask the reader to recalculate on load.
+            b.U16(0x0002).U32(0).U16(static_cast<std::uint16_t>(tokens->size())).Bytes(*tokens);
+            w.Write(rec::FORMULA, b);
+            if (text) {
+                if (text->size() > kMaxText)
+                    Fail(fmt::format("Testo di oltre {} caratteri nella cella {} del foglio \"{}\": il formato .xls non lo ammette",
+                                     kMaxText, CellName(row, c.col), sheet_.name));
+                RecordBody s;
+                s.Text16(*text);
+                w.Write(rec::STRING, s);
+            }
+            return;
+        }
+        // A formula that cannot be written back keeps its value.
+    }
+    switch (c.kind) {
+        case CellKind::Number: {
+            if (auto rk = EncodeRK(c.number)) {
+                b.U32(*rk);
+                w.Write(rec::RK, b);
+            } else {
+                b.F64(c.number);
+                w.Write(rec::NUMBER, b);
+            }
+            break;
+        }
+        case CellKind::Text: {
+            const std::int64_t index = c.text < sst_.poolToSst.size() ? sst_.poolToSst[c.text] : -1;
+            if (index < 0) Fail("Errore interno: testo senza posto nella tabella delle stringhe");
+            b.U32(static_cast<std::uint32_t>(index));
+            w.Write(rec::LABELSST, b);
+            break;
+        }
+        case CellKind::Boolean: b.U8(c.number != 0 ? 1 : 0).U8(0); w.Write(rec::BOOLERR, b); break;
+        case CellKind::Error: {
+            const int code = ErrorCodeOf(book_.String(c.text));
+            b.U8(static_cast<std::uint8_t>(code < 0 ? 0x2A : code)).U8(1);
+            w.Write(rec::BOOLERR, b);
+            break;
+        }
+        default: w.Write(rec::BLANK, b); break;
+    }
+}
+
+void SheetWriter::Write(BiffRecordWriter& w) {
+    const std::string* head = native::Find(sheet_.native, native::kSheetHead);
+    RecordBody bof;
+    bof.U16(rec::BIFF8_VERSION).U16(rec::BOF_WORKSHEET).U16(0x0DBB).U16(0x07CC).U32(0).U32(0x06);
+    w.Write(rec::BOF, bof);
+    if (head && book_.origin == "xls") {
+        WriteBlob(w, head);
+    } else {
+        w.Write(rec::CALCMODE, U16Body(1));
+        w.Write(rec::CALCCOUNT, U16Body(100));
+        w.Write(rec::REFMODE, U16Body(1));
+        w.Write(rec::ITERATION, U16Body(0));
+        RecordBody delta;
+        delta.F64(0.001);
+        w.Write(rec::DELTA, delta);
+        RecordBody rowHeight;
+        rowHeight.U16(0).U16(0x00FF);
+        w.Write(rec::DEFAULTROWHEIGHT, rowHeight);
+        w.Write(rec::WSBOOL, U16Body(0x04C1));
+        w.Write(rec::DEFCOLWIDTH, U16Body(8));
+    }
+    WriteColumns(w);
+
+    RecordBody dim;
+    const bool any = sheet_.CellCount() > 0;
+    dim.U32(any ? sheet_.FirstUsedRow() : 0).U32(any ? sheet_.RowLimit() : 0);
+    dim.U16(static_cast<std::uint16_t>(any ? sheet_.FirstUsedColumn() : 0))
+        .U16(static_cast<std::uint16_t>(any ? sheet_.ColumnLimit() : 0)).U16(0);
+    w.Write(rec::DIMENSIONS, dim);
+
+    // Rows in blocks of 32: the ROW records of the block, then its cells.
+    const auto& rows = sheet_.rows;
+    std::size_t i = 0;
+    while (i < rows.size() && rows[i].index < kRows) {
+        std::size_t end = i;
+        const std::uint32_t block = rows[i].index / 32;
+        while (end < rows.size() && rows[end].index < kRows && rows[end].index / 32 == block) ++end;
+        for (std::size_t k = i; k < end; ++k) {
+            const Row& r = rows[k];
+            if (!r.cells.empty() || r.hidden || r.height >= 0 || r.format >= 0 || !r.native.empty()) WriteROW(w, r);
+        }
+        for (std::size_t k = i; k < end; ++k)
+            for (const Cell& c : rows[k].cells) WriteCell(w, rows[k].index, c);
+        i = end;
+    }
+
+    WriteBlob(w, native::Find(sheet_.native, native::kSheetTail));
+    // WINDOW2 and the view records after it (zoom, panes, selection), then the merged cells.
+    const std::string* window = native::Find(sheet_.native, native::kWindow2);
+    if (window && !window->empty() && book_.origin == "xls") {
+        WriteBlob(w, window);
+    } else {
+        RecordBody b;
+        b.U16(first_ ? 0x06B6 : 0x00B6).U16(0).U16(0).U32(0x40).U16(0).U16(0).U32(0);
+        w.Write(rec::WINDOW2, b);
+    }
+    std::vector<Range> merges;
+    for (Range m : sheet_.merges) {
+        if (m.firstRow >= kRows || m.firstCol >= kColumns) continue;  // wholly outside the grid
+        m.lastRow = std::min(m.lastRow, kRows - 1);
+        m.lastCol = std::min(m.lastCol, kColumns - 1);
+        merges.push_back(m);
+    }
+    for (std::size_t at = 0; at < merges.size(); at += 1026) {
+        const std::size_t n = std::min<std::size_t>(1026, merges.size() - at);
+        RecordBody b;
+        b.U16(static_cast<std::uint16_t>(n));
+        for (std::size_t k = at; k < at + n; ++k)
+            b.U16(static_cast<std::uint16_t>(merges[k].firstRow)).U16(static_cast<std::uint16_t>(merges[k].lastRow))
+                .U16(static_cast<std::uint16_t>(merges[k].firstCol)).U16(static_cast<std::uint16_t>(merges[k].lastCol));
+        w.Write(rec::MERGEDCELLS, b);
+    }
+    WriteBlob(w, native::Find(sheet_.native, native::kSheetEnd));
+    w.Write(rec::EOF_, std::span<const std::byte>{});
+}
+
+void CheckLimits(const Book& book) {
+    for (const auto& s : book.sheets) {
+        if (s->kind != SheetKind::Worksheet && native::Find(s->native, native::kSubstream)) continue;
+        if (s->RowLimit() > kRows || s->ColumnLimit() > kColumns)
+            Fail(fmt::format("Il foglio \"{}\" supera i limiti del formato .xls (65.536 righe e 256 colonne): salvarlo come .xlsx",
+                             s->name));
+    }
+}
+
+}  // namespace
+
+std::vector<std::byte> BuildWorkbookStream(const Book& book) {
+    if (book.sheets.empty()) Fail("Impossibile salvare una cartella di lavoro .xls senza fogli");
+    CheckLimits(book);
+    const bool loaded = book.origin == "xls";
+    auto findBook = [&](std::string_view name) { return loaded ? native::Find(book.native, name) : nullptr; };
+
+    // Link tables (other sheets, names) stay valid only while the sheets are those of the file, in its order.
+    bool linksKept = false;
+    if (const std::string* links = findBook(native::kLinks); links && !links->empty()) {
+        std::uint32_t count = 0;
+        linksKept = native::BlobU32(*findBook(native::kSheetCount), count) && count == book.sheets.size();
+        for (std::size_t i = 0; linksKept && i < book.sheets.size(); ++i) {
+            std::uint32_t index = 0;
+            const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
+            linksKept = b && native::BlobU32(*b, index) && index == i;
+        }
+    }
+
+    // Shared strings: the texts of text cells, in pool order.
+    SharedStrings sst;
+    sst.poolToSst.assign(book.StringCount(), -1);
+    for (const auto& s : book.sheets) {
+        for (const Row& r : s->rows)
+            for (const Cell& c : r.cells) {
+                if (c.kind != CellKind::Text || c.text >= book.StringCount()) continue;
+                if (c.formula && c.formula <= s->formulas.size() && FormulaTokens(s->formulas[c.formula - 1], linksKept))
+                    continue;  // a formula's text result goes in its STRING record
+                ++sst.refs;
+                if (sst.poolToSst[c.text] < 0) {
+                    auto text = Utf8ToUtf16(book.String(c.text));
+                    if (text.size() > kMaxText)
+                        Fail(fmt::format("Testo di oltre {} caratteri nella cella {} del foglio \"{}\": il formato .xls non lo ammette",
+                                         kMaxText, CellName(r.index, c.col), s->name));
+                    sst.poolToSst[c.text] = static_cast<std::int64_t>(sst.strings.size());
+                    sst.strings.push_back(std::move(text));
+                }
+            }
+    }
+
+    BiffRecordWriter w;
+    RecordBody bof;
+    bof.U16(rec::BIFF8_VERSION).U16(rec::BOF_GLOBALS).U16(0x0DBB).U16(0x07CC).U32(0).U32(0x06);
+    w.Write(rec::BOF, bof);
+    if (const std::string* head = findBook(native::kGlobalsHead)) {
+        WriteBlob(w, head);
+    } else {
+        w.Write(rec::INTERFACEHDR, U16Body(0x04B0));
+        w.Write(kMMS, U16Body(0));
+        w.Write(rec::INTERFACEEND, std::span<const std::byte>{});
+        RecordBody access;
+        access.Text16(u"Studio Velmora");
+        while (access.Size() < 112) access.U8(0x20);
+        w.Write(rec::WRITEACCESS, access);
+    }
+    w.Write(rec::CODEPAGE, U16Body(0x04B0));
+    if (!findBook(native::kGlobalsHead)) {
+        w.Write(rec::DSF, U16Body(0));
+        w.Write(rec::FNGROUPCOUNT, U16Body(14));
+        w.Write(rec::WINDOWPROTECT, U16Body(0));
+        w.Write(rec::PROTECT, U16Body(0));
+        w.Write(rec::PASSWORD, U16Body(0));
+        w.Write(kPROT4REV, U16Body(0));
+        w.Write(kPROT4REVPASS, U16Body(0));
+    }
+    {
+        // The active and first shown sheet must exist.
+        RecordBody win;
+        win.U16(0).U16(0).U16(0x4000).U16(0x2000).U16(0x0038).U16(0).U16(0).U16(1).U16(0x0258);
+        auto body = win.Data();
+        const std::string* loadedWin = findBook(native::kWindow1);
+        if (loadedWin && loadedWin->size() >= 4 + 18) {
+            auto bytes = native::AsBytes(*loadedWin).subspan(4, 18);
+            body.assign(bytes.begin(), bytes.end());
+        }
+        const auto n = static_cast<std::uint16_t>(book.sheets.size());
+        auto fix = [&](std::size_t at, std::uint16_t lo, std::uint16_t hi) {
+            std::uint16_t v = static_cast<std::uint16_t>(static_cast<unsigned>(body[at]) | (static_cast<unsigned>(body[at + 1]) << 8));
+            v = std::clamp(v, lo, hi);
+            body[at] = std::byte(static_cast<std::uint8_t>(v));
+            body[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
+        };
+        fix(10, 0, static_cast<std::uint16_t>(n - 1));
+        fix(12, 0, static_cast<std::uint16_t>(n - 1));
+        fix(14, 1, n);
+        w.Write(rec::WINDOW1, body);
+    }
+    if (!findBook(native::kGlobalsHead)) {
+        w.Write(rec::BACKUP, U16Body(0));
+        w.Write(rec::HIDEOBJ, U16Body(0));
+    }
+    w.Write(rec::DATEMODE, U16Body(book.date1904 ? 1 : 0));
+    if (!findBook(native::kGlobalsHead)) {
+        w.Write(rec::PRECISION, U16Body(1));
+        w.Write(kREFRESHALL, U16Body(0));
+        w.Write(rec::BOOKBOOL, U16Body(0));
+    }
+
+    // Fonts: at least four, as readers expect the four default ones.
+    for (std::size_t i = 0; i < book.fonts.size(); ++i) w.Write(rec::FONT, BuildFONT(book.fonts[i]));
+    for (std::size_t i = book.fonts.size(); i < 4; ++i) {
+        Font copy = book.fonts[0];
+        copy.changed = true;
+        w.Write(rec::FONT, BuildFONT(copy));
+    }
+    for (const auto& [id, code] : book.numberFormats) {
+        auto text = Utf8ToUtf16(code);
+        if (text.size() > 255) text.resize(255);
+        RecordBody b;
+        b.U16(static_cast<std::uint16_t>(id)).Text16(text);
+        w.Write(rec::FORMAT, b);
+    }
+    const XfTable xfs = BuildXfTable(book);
+    for (const auto& x : xfs.records) w.Write(rec::XF, x);
+    if (const std::string* styles = xfs.loadedStyles ? findBook(native::kStyles) : nullptr; styles && !styles->empty()) {
+        WriteBlob(w, styles);
+    } else {
+        RecordBody normal;
+        normal.U16(0x8000).U8(0).U8(0xFF);
+        w.Write(rec::STYLE, normal);
+    }
+    if (const std::string* mid = findBook(native::kGlobalsMid)) WriteBlob(w, mid);
+    else w.Write(rec::USESELFS, U16Body(1));
+
+    std::vector<std::size_t> sheetOffsetAt;
+    for (const auto& s : book.sheets) {
+        std::uint32_t type = 0;
+        if (const std::string* t = native::Find(s->native, native::kSheetType); t && s->kind != SheetKind::Worksheet)
+            native::BlobU32(*t, type);
+        RecordBody b;
+        b.U32(0).U8(static_cast<std::uint8_t>(s->visibility)).U8(static_cast<std::uint8_t>(type));
+        b.Text8(Utf8ToUtf16(s->name));
+        sheetOffsetAt.push_back(w.Offset() + 4);
+        w.Write(rec::BOUNDSHEET, b);
+    }
+    // COUNTRY leads the records after the sheet list, then the link tables, then the rest.
+    const auto tail = SplitBlob(findBook(native::kGlobalsTail));
+    bool countryWritten = false;
+    for (const auto& r : tail)
+        if (r.opcode == kCOUNTRY) {
+            w.Write(r.opcode, r.body);
+            countryWritten = true;
+        }
+    if (!countryWritten && !loaded) {
+        RecordBody c;
+        c.U16(39).U16(39);
+        w.Write(kCOUNTRY, c);
+    }
+    if (linksKept) WriteBlob(w, findBook(native::kLinks));
+    for (const auto& r : tail) {
+        if (r.opcode == kCOUNTRY) continue;
+        std::vector<std::vector<std::byte>> pieces;
+        for (auto p : r.Pieces()) pieces.emplace_back(p.begin(), p.end());
+        w.WritePieces(r.opcode, pieces);
+    }
+    const auto table = BuildSST(sst.strings, sst.refs, w.Offset());
+    w.WritePieces(rec::SST, table.pieces);
+    w.Write(rec::EXTSST, table.extsst);
+    w.Write(rec::EOF_, std::span<const std::byte>{});
+
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        const Sheet& s = *book.sheets[i];
+        if (w.Offset() > 0xFFFFFFFFu) Fail("Cartella di lavoro troppo grande per il formato .xls");
+        w.PatchU32(sheetOffsetAt[i], static_cast<std::uint32_t>(w.Offset()));
+        if (const std::string* sub = native::Find(s.native, native::kSubstream); sub && s.kind != SheetKind::Worksheet) {
+            WriteBlob(w, sub);
+            continue;
+        }
+        SheetWriter(book, s, xfs, sst, linksKept, i == 0).Write(w);
+    }
+    return std::move(w.Stream());
+}
+
+}  // namespace spreadsheet::xls

@@ -1,0 +1,633 @@
+#include "platform/spreadsheet/xlsx/worksheet_part.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/spreadsheet/xlsx/shared_strings.h"
+#include "platform/spreadsheet/xlsx/xml_scanner.h"
+#include "platform/spreadsheet/xlsx/xml_text.h"
+
+namespace spreadsheet::xlsx {
+
+namespace {
+
+using Event = XmlScanner::Event;
+
+std::string where(const Sheet &sheet, std::string_view what)
+{
+    return "foglio \"" + sheet.name + "\": " + std::string(what);
+}
+
+// Raw attributes other than the ones we model, as " name=\"raw\"" text written back unchanged.
+std::string otherAttributes(const XmlScanner &s, std::initializer_list<const char *> modelled)
+{
+    std::string out;
+    for (const auto &a : s.Attributes()) {
+        bool known = false;
+        for (const char *m : modelled)
+            known |= a.name == m;
+        if (known)
+            continue;
+        out += ' ';
+        out.append(a.name);
+        out += "=\"";
+        out.append(a.raw);
+        out += '"';
+    }
+    return out;
+}
+
+bool readDigits(std::string_view t, size_t &i, size_t n, int &v)
+{
+    if (i + n > t.size())
+        return false;
+    v = 0;
+    for (size_t k = 0; k < n; ++k) {
+        char c = t[i + k];
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    i += n;
+    return true;
+}
+
+bool readTime(std::string_view t, size_t &i, double &fraction)
+{
+    int h, m, s = 0;
+    if (!readDigits(t, i, 2, h) || i >= t.size() || t[i++] != ':' || !readDigits(t, i, 2, m))
+        return false;
+    double secs = 0;
+    if (i < t.size() && t[i] == ':') {
+        ++i;
+        if (!readDigits(t, i, 2, s))
+            return false;
+        secs = s;
+        if (i < t.size() && t[i] == '.') {
+            size_t b = ++i;
+            double scale = 0.1;
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+                secs += (t[i] - '0') * scale;
+                scale /= 10;
+                ++i;
+            }
+            if (i == b)
+                return false;
+        }
+    }
+    if (h > 24 || m > 59 || s > 60)
+        return false;
+    fraction = (h * 3600 + m * 60 + secs) / 86400.0;
+    // A zone designator is accepted and ignored: serials carry no zone.
+    if (i < t.size() && t[i] == 'Z')
+        ++i;
+    else if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        int zh, zm;
+        ++i;
+        if (!readDigits(t, i, 2, zh))
+            return false;
+        if (i < t.size() && t[i] == ':')
+            ++i;
+        if (!readDigits(t, i, 2, zm))
+            return false;
+    }
+    return true;
+}
+
+struct CellReading {
+    std::string type;
+    std::string value;
+    bool hasValue = false;
+    bool hasInline = false;
+    std::string inlineText;
+    bool hasFormula = false;
+    Formula formula;
+};
+
+} // namespace
+
+bool IsoDateToSerial(std::string_view t, const Book &book, double &serial)
+{
+    size_t i = 0;
+    double fraction = 0;
+    if (t.size() >= 3 && t[2] == ':') {
+        if (!readTime(t, i, fraction) || i != t.size())
+            return false;
+        serial = fraction;
+        return true;
+    }
+    int y, m, d;
+    if (!readDigits(t, i, 4, y) || i >= t.size() || t[i++] != '-' || !readDigits(t, i, 2, m) || i >= t.size() ||
+        t[i++] != '-' || !readDigits(t, i, 2, d))
+        return false;
+    if (m < 1 || m > 12 || d < 1 || d > 31)
+        return false;
+    if (i < t.size()) {
+        if (t[i] != 'T' && t[i] != ' ')
+            return false;
+        ++i;
+        if (!readTime(t, i, fraction) || i != t.size())
+            return false;
+    }
+    serial = book.SerialFromDate(y, m, d) + fraction;
+    return true;
+}
+
+bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t sharedStrings, std::string &error)
+{
+    XmlScanner s(xml);
+    std::string attr;
+    int64_t curRow = -1, curCol = -1;
+    bool inSheetData = false;
+    auto fail = [&](std::string_view what) {
+        error = where(sheet, what);
+        return false;
+    };
+    auto scanError = [&]() { return fail(s.Error().empty() ? "documento troncato" : s.Error()); };
+
+    for (;;) {
+        Event e = s.Next();
+        if (e == Event::End)
+            break;
+        if (e == Event::Error)
+            return scanError();
+        if (e == Event::EndElement) {
+            if (s.LocalName() == "sheetData" && s.Depth() == 1)
+                inSheetData = false;
+            continue;
+        }
+        if (e != Event::StartElement)
+            continue;
+        std::string_view local = s.LocalName();
+        size_t depth = s.Depth();
+        if (depth == 2 && local == "sheetData") {
+            inSheetData = true;
+            continue;
+        }
+        if (depth == 3 && inSheetData && local == "row") {
+            if (s.Find("r", attr)) {
+                double r;
+                if (!ParseDouble(attr, r) || r < 1 || r > kMaxRows || r != std::floor(r))
+                    return fail("numero di riga non valido \"" + attr + "\"");
+                curRow = static_cast<int64_t>(r) - 1;
+            } else {
+                ++curRow;
+                if (curRow >= static_cast<int64_t>(kMaxRows))
+                    return fail("troppe righe");
+            }
+            curCol = -1;
+            bool hidden = false, customFormat = false;
+            double height = -1;
+            uint64_t style = 0;
+            if (s.Find("hidden", attr))
+                ParseBoolAttribute(attr, hidden);
+            if (s.Find("ht", attr) && !(ParseDouble(attr, height) && height >= 0 && height < 5000))
+                height = -1;
+            if (s.Find("customFormat", attr))
+                ParseBoolAttribute(attr, customFormat);
+            bool hasStyle = s.Find("s", attr) && ParseUint(attr, style) && style < book.formats.size();
+            std::string native = otherAttributes(s, {"r", "spans", "hidden", "ht", "customHeight", "s", "customFormat"});
+            if (hidden || height >= 0 || (customFormat && hasStyle) || !native.empty()) {
+                Row &row = sheet.TouchRow(static_cast<uint32_t>(curRow));
+                row.hidden = hidden;
+                row.height = height;
+                row.format = customFormat && hasStyle ? static_cast<int32_t>(style) : -1;
+                row.native = std::move(native);
+            }
+            if (s.IsEmptyElement())
+                s.Next();
+            continue;
+        }
+        if (depth == 4 && inSheetData && local == "c") {
+            uint32_t row, col;
+            if (s.Find("r", attr)) {
+                if (!ParseCellName(attr, row, col))
+                    return fail("riferimento di cella non valido \"" + attr + "\"");
+                curCol = col;
+            } else {
+                ++curCol;
+                if (curRow < 0)
+                    curRow = 0;
+                if (curCol >= static_cast<int64_t>(kMaxColumns))
+                    return fail("troppe colonne nella riga " + std::to_string(curRow + 1));
+                row = static_cast<uint32_t>(curRow);
+                col = static_cast<uint32_t>(curCol);
+            }
+            uint64_t style = 0;
+            if (s.Find("s", attr) && !(ParseUint(attr, style) && style < book.formats.size()))
+                style = 0;
+            CellReading c;
+            if (!s.Find("t", c.type))
+                c.type = "n";
+            if (!s.IsEmptyElement()) {
+                for (;;) {
+                    Event ce = s.Next();
+                    if (ce == Event::Error || ce == Event::End)
+                        return scanError();
+                    if (ce == Event::EndElement && s.Depth() < 4)
+                        break;
+                    if (ce != Event::StartElement || s.Depth() != 5)
+                        continue;
+                    std::string_view cl = s.LocalName();
+                    if (cl == "v") {
+                        if (!s.ElementText(c.value))
+                            return scanError();
+                        c.hasValue = !c.value.empty();
+                    } else if (cl == "f") {
+                        c.hasFormula = true;
+                        std::string t;
+                        if (s.Find("t", t))
+                            c.formula.type = t == "shared" ? Formula::Type::Shared
+                                           : t == "array" ? Formula::Type::Array
+                                           : t == "dataTable" ? Formula::Type::DataTable
+                                                              : Formula::Type::Normal;
+                        s.Find("ref", c.formula.ref);
+                        uint64_t si;
+                        if (s.Find("si", t) && ParseUint(t, si) && si < 0x7FFFFFFF)
+                            c.formula.sharedIndex = static_cast<int32_t>(si);
+                        c.formula.native = otherAttributes(s, {"t", "ref", "si"});
+                        if (!s.ElementText(c.formula.text))
+                            return scanError();
+                    } else if (cl == "is") {
+                        c.hasInline = true;
+                        if (!ReadStringItem(s, c.inlineText))
+                            return scanError();
+                    } else if (!s.SkipElement()) {
+                        return scanError();
+                    }
+                }
+            } else {
+                s.Next();  // its end
+            }
+
+            Cell &cell = sheet.AppendCell(row, col);
+            cell.format = static_cast<uint32_t>(style);
+            cell.formula = 0;
+            cell.hasCachedValue = true;
+            cell.isoDate = false;
+            cell.number = 0;
+            cell.text = 0;
+            cell.kind = CellKind::Blank;
+            const std::string &v = c.value;
+            if (c.type == "inlineStr") {
+                if (c.hasInline) {
+                    cell.kind = CellKind::Text;
+                    cell.text = book.AddString(c.inlineText);
+                }
+            } else if (c.hasValue) {
+                if (c.type == "n") {
+                    if (!ParseDouble(v, cell.number))
+                        return fail("valore numerico non valido \"" + v + "\" nella cella " + CellName(row, col));
+                    cell.kind = CellKind::Number;
+                } else if (c.type == "s") {
+                    uint64_t index;
+                    if (!ParseUint(v, index) || index >= sharedStrings)
+                        return fail("indice di stringa condivisa non valido nella cella " + CellName(row, col));
+                    cell.kind = CellKind::Text;
+                    cell.text = static_cast<uint32_t>(index);
+                } else if (c.type == "b") {
+                    bool b;
+                    if (!ParseBoolAttribute(v, b))
+                        return fail("valore logico non valido nella cella " + CellName(row, col));
+                    cell.kind = CellKind::Boolean;
+                    cell.number = b ? 1 : 0;
+                } else if (c.type == "e") {
+                    cell.kind = CellKind::Error;
+                    cell.text = book.AddString(v);
+                } else if (c.type == "d") {
+                    if (!IsoDateToSerial(v, book, cell.number))
+                        return fail("data non valida \"" + v + "\" nella cella " + CellName(row, col));
+                    cell.kind = CellKind::Number;
+                    cell.isoDate = true;
+                    cell.text = book.AddString(v);
+                } else {  // "str" and anything unknown: the text as it stands
+                    cell.kind = CellKind::Text;
+                    cell.text = book.AddString(DecodeOoxmlEscapes(v));
+                }
+            }
+            if (c.hasFormula) {
+                if (cell.kind == CellKind::Blank) {
+                    cell.kind = CellKind::Number;
+                    cell.hasCachedValue = false;
+                }
+                cell.formula = sheet.AddFormula(std::move(c.formula));
+            }
+            continue;
+        }
+        if (depth == 3 && local == "col") {
+            uint64_t min = 0, max = 0;
+            if (!s.Find("min", attr) || !ParseUint(attr, min) || !s.Find("max", attr) || !ParseUint(attr, max) ||
+                min < 1 || max < min || max > kMaxColumns)
+                continue;  // a column range outside the grid says nothing about our columns
+            Column info;
+            double w;
+            if (s.Find("width", attr) && ParseDouble(attr, w) && w >= 0 && w <= 65535)
+                info.width = w;
+            bool hidden = false;
+            if (s.Find("hidden", attr) && ParseBoolAttribute(attr, hidden))
+                info.hidden = hidden;
+            uint64_t style;
+            if (s.Find("style", attr) && ParseUint(attr, style) && style < book.formats.size())
+                info.format = static_cast<int32_t>(style);
+            info.native = otherAttributes(s, {"min", "max", "width", "customWidth", "hidden", "style"});
+            for (uint64_t k = min; k <= max; ++k)
+                sheet.columns[static_cast<uint32_t>(k - 1)] = info;
+            continue;
+        }
+        if (depth == 3 && local == "mergeCell") {
+            Range r;
+            if (!s.Find("ref", attr) || !ParseRangeName(attr, r))
+                return fail("intervallo unito non valido \"" + attr + "\"");
+            sheet.merges.push_back(r);
+            continue;
+        }
+    }
+    return true;
+}
+
+// ---- Writing -----------------------------------------------------------------------------------
+
+namespace {
+
+struct Segment {
+    std::string_view local;
+    std::string_view raw;
+};
+
+struct Layout {
+    std::string_view rootTag;    // the original root start tag, namespace declarations included
+    std::string_view rootName;
+    std::string prefix;          // "x:" or ""
+    std::vector<Segment> segments;
+    bool ok = false;
+};
+
+Layout scanLayout(std::string_view xml)
+{
+    Layout l;
+    if (xml.empty())
+        return l;
+    XmlScanner s(xml);
+    for (;;) {
+        Event e = s.Next();
+        if (e == Event::Error || e == Event::End)
+            return l;
+        if (e == Event::StartElement && s.Depth() == 1) {
+            l.rootTag = xml.substr(s.TagBegin(), s.TagEnd() - s.TagBegin());
+            l.rootName = s.Name();
+            l.prefix = s.Prefix().empty() ? "" : std::string(s.Prefix()) + ":";
+            if (s.IsEmptyElement())
+                return l;  // <worksheet/>: nothing worth keeping
+            continue;
+        }
+        if (e == Event::StartElement && s.Depth() == 2) {
+            size_t begin = s.TagBegin();
+            std::string_view local = s.LocalName();
+            if (!s.IsEmptyElement()) {
+                if (!s.SkipElement())
+                    return l;
+            } else {
+                s.Next();
+            }
+            l.segments.push_back({local, xml.substr(begin, s.TagEnd() - begin)});
+            continue;
+        }
+        if (e == Event::EndElement && s.Depth() == 0) {
+            l.ok = true;
+            return l;
+        }
+    }
+}
+
+// Elements that follow <mergeCells> in a worksheet.
+bool followsMergeCells(std::string_view local)
+{
+    static const char *const names[] = {"phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
+                                        "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks",
+                                        "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
+                                        "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF",
+                                        "picture", "oleObjects", "controls", "webPublishItems", "tableParts",
+                                        "extLst"};
+    for (const char *n : names)
+        if (local == n)
+            return true;
+    return false;
+}
+
+void writeCols(std::string &out, const std::string &p, const Sheet &sheet)
+{
+    if (sheet.columns.empty())
+        return;
+    out += "<" + p + "cols>";
+    auto it = sheet.columns.begin();
+    while (it != sheet.columns.end()) {
+        uint32_t first = it->first, last = it->first;
+        const Column &info = it->second;
+        auto next = std::next(it);
+        while (next != sheet.columns.end() && next->first == last + 1 && next->second == info) {
+            last = next->first;
+            ++next;
+        }
+        out += "<" + p + "col min=\"" + std::to_string(first + 1) + "\" max=\"" + std::to_string(last + 1) + "\"";
+        if (info.width >= 0)
+            out += " width=\"" + NumberText(info.width) + "\" customWidth=\"1\"";
+        if (info.format >= 0)
+            out += " style=\"" + std::to_string(info.format) + "\"";
+        if (info.hidden)
+            out += " hidden=\"1\"";
+        out += info.native;
+        out += "/>";
+        it = next;
+    }
+    out += "</" + p + "cols>";
+}
+
+void writeCell(std::string &out, const std::string &p, const Book &book, const Sheet &sheet, uint32_t row,
+               const Cell &c)
+{
+    const Formula *f = c.formula && c.formula <= sheet.formulas.size() ? &sheet.formulas[c.formula - 1] : nullptr;
+    out += "<" + p + "c r=\"" + CellName(row, c.col) + "\"";
+    if (c.format)
+        out += " s=\"" + std::to_string(c.format) + "\"";
+    bool value = c.hasCachedValue && c.kind != CellKind::Blank && c.kind != CellKind::Empty;
+    std::string v;
+    if (value) {
+        switch (c.kind) {
+        case CellKind::Number:
+            if (c.isoDate && !f) {
+                out += " t=\"d\"";
+                AppendXmlEscaped(v, book.String(c.text), false);
+            } else {
+                v = NumberText(c.number);
+            }
+            break;
+        case CellKind::Text:
+            if (f) {
+                out += " t=\"str\"";
+                AppendOoxmlText(v, book.String(c.text));
+            } else {
+                out += " t=\"s\"";
+                v = std::to_string(c.text);
+            }
+            break;
+        case CellKind::Boolean:
+            out += " t=\"b\"";
+            v = c.number != 0 ? "1" : "0";
+            break;
+        case CellKind::Error:
+            out += " t=\"e\"";
+            AppendXmlEscaped(v, book.String(c.text), false);
+            break;
+        default: break;
+        }
+    }
+    if (!f && !value) {
+        out += "/>";
+        return;
+    }
+    out += ">";
+    if (f) {
+        out += "<" + p + "f";
+        if (f->type == Formula::Type::Shared)
+            out += " t=\"shared\"";
+        else if (f->type == Formula::Type::Array)
+            out += " t=\"array\"";
+        else if (f->type == Formula::Type::DataTable)
+            out += " t=\"dataTable\"";
+        if (!f->ref.empty()) {
+            out += " ref=\"";
+            AppendXmlEscaped(out, f->ref, true);
+            out += "\"";
+        }
+        if (f->sharedIndex >= 0)
+            out += " si=\"" + std::to_string(f->sharedIndex) + "\"";
+        out += f->native;
+        if (f->text.empty()) {
+            out += "/>";
+        } else {
+            out += ">";
+            AppendXmlEscaped(out, f->text, false);
+            out += "</" + p + "f>";
+        }
+    }
+    if (value)
+        out += "<" + p + "v>" + v + "</" + p + "v>";
+    out += "</" + p + "c>";
+}
+
+void writeSheetData(std::string &out, const std::string &p, const Book &book, const Sheet &sheet)
+{
+    out += "<" + p + "sheetData>";
+    for (const Row &r : sheet.rows) {
+        if (r.cells.empty() && !r.hidden && r.height < 0 && r.format < 0 && r.native.empty())
+            continue;
+        out += "<" + p + "row r=\"" + std::to_string(r.index + 1) + "\"";
+        if (r.format >= 0)
+            out += " s=\"" + std::to_string(r.format) + "\" customFormat=\"1\"";
+        if (r.height >= 0)
+            out += " ht=\"" + NumberText(r.height) + "\" customHeight=\"1\"";
+        if (r.hidden)
+            out += " hidden=\"1\"";
+        out += r.native;
+        if (r.cells.empty()) {
+            out += "/>";
+            continue;
+        }
+        out += ">";
+        for (const Cell &c : r.cells)
+            writeCell(out, p, book, sheet, r.index, c);
+        out += "</" + p + "row>";
+    }
+    out += "</" + p + "sheetData>";
+}
+
+void writeMergeCells(std::string &out, const std::string &p, const Sheet &sheet)
+{
+    if (sheet.merges.empty())
+        return;
+    out += "<" + p + "mergeCells count=\"" + std::to_string(sheet.merges.size()) + "\">";
+    for (const Range &m : sheet.merges)
+        out += "<" + p + "mergeCell ref=\"" + RangeName(m) + "\"/>";
+    out += "</" + p + "mergeCells>";
+}
+
+void writeDimension(std::string &out, const std::string &p, const Sheet &sheet)
+{
+    Range r;
+    if (sheet.CellCount()) {
+        r.firstRow = sheet.FirstUsedRow();
+        r.firstCol = sheet.FirstUsedColumn();
+        r.lastRow = sheet.RowLimit() - 1;
+        r.lastCol = sheet.ColumnLimit() - 1;
+    }
+    out += "<" + p + "dimension ref=\"" + RangeName(r) + "\"/>";
+}
+
+} // namespace
+
+std::string WriteWorksheet(std::string_view original, const Book &book, const Sheet &sheet)
+{
+    Layout l = scanLayout(original);
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    out.reserve(sheet.CellCount() * 40 + original.size() / 4 + 256);
+    if (!l.ok) {
+        const std::string p;
+        out += "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
+        writeDimension(out, p, sheet);
+        writeCols(out, p, sheet);
+        writeSheetData(out, p, book, sheet);
+        writeMergeCells(out, p, sheet);
+        out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
+        out += "</worksheet>";
+        return out;
+    }
+    const std::string &p = l.prefix;
+    out.append(l.rootTag);
+    bool dimensionDone = false, dataDone = false, mergeDone = false;
+    auto beforeData = [&]() {
+        if (!dimensionDone) {
+            writeDimension(out, p, sheet);
+            dimensionDone = true;
+        }
+        writeCols(out, p, sheet);
+        writeSheetData(out, p, book, sheet);
+        dataDone = true;
+    };
+    for (const Segment &seg : l.segments) {
+        if (seg.local == "dimension") {
+            writeDimension(out, p, sheet);
+            dimensionDone = true;
+            continue;
+        }
+        if (seg.local == "cols")
+            continue;
+        if (!dimensionDone && (seg.local == "sheetViews" || seg.local == "sheetFormatPr")) {
+            writeDimension(out, p, sheet);
+            dimensionDone = true;
+        }
+        if (seg.local == "sheetData") {
+            beforeData();
+            continue;
+        }
+        if (seg.local == "mergeCells")
+            continue;
+        if (!dataDone && (seg.local != "sheetPr" && seg.local != "sheetViews" && seg.local != "sheetFormatPr"))
+            beforeData();
+        if (dataDone && !mergeDone && followsMergeCells(seg.local)) {
+            writeMergeCells(out, p, sheet);
+            mergeDone = true;
+        }
+        out.append(seg.raw);
+    }
+    if (!dataDone)
+        beforeData();
+    if (!mergeDone)
+        writeMergeCells(out, p, sheet);
+    out += "</";
+    out.append(l.rootName);
+    out += ">";
+    return out;
+}
+
+} // namespace spreadsheet::xlsx

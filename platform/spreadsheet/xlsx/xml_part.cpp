@@ -1,0 +1,129 @@
+#include "platform/spreadsheet/xlsx/xml_part.h"
+
+#include <sstream>
+
+#include "platform/spreadsheet/xlsx/xml_text.h"
+
+namespace spreadsheet::xlsx {
+
+bool LoadXml(pugi::xml_document &doc, std::string_view xml, const std::string &partName, std::string &error)
+{
+    // No DOCTYPE: pugixml would not expand its entities anyway, but such parts are not OOXML.
+    pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                               pugi::encoding_auto);
+    if (!r) {
+        error = "la parte " + partName + " non è XML valido (" + r.description() + " alla posizione " +
+                std::to_string(r.offset) + ")";
+        return false;
+    }
+    if (!doc.document_element()) {
+        error = "la parte " + partName + " è vuota";
+        return false;
+    }
+    return true;
+}
+
+std::string SaveXml(const pugi::xml_document &doc)
+{
+    std::ostringstream os;
+    doc.save(os, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + os.str();
+}
+
+std::string_view LocalName(const pugi::xml_node &n)
+{
+    std::string_view s = n.name();
+    size_t c = s.find(':');
+    return c == std::string_view::npos ? s : s.substr(c + 1);
+}
+
+std::string_view LocalName(const pugi::xml_attribute &a)
+{
+    std::string_view s = a.name();
+    size_t c = s.find(':');
+    return c == std::string_view::npos ? s : s.substr(c + 1);
+}
+
+pugi::xml_node Child(const pugi::xml_node &parent, std::string_view local)
+{
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && LocalName(c) == local)
+            return c;
+    return {};
+}
+
+pugi::xml_node NextSibling(const pugi::xml_node &n, std::string_view local)
+{
+    for (pugi::xml_node c = n.next_sibling(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && LocalName(c) == local)
+            return c;
+    return {};
+}
+
+pugi::xml_attribute Attribute(const pugi::xml_node &n, std::string_view local, bool prefixed)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        std::string_view name = a.name();
+        bool hasPrefix = name.find(':') != std::string_view::npos;
+        if (name.starts_with("xmlns"))
+            continue;
+        if (prefixed && !hasPrefix)
+            continue;
+        if (LocalName(a) == local)
+            return a;
+    }
+    return {};
+}
+
+bool UintAttribute(const pugi::xml_node &n, std::string_view local, uint64_t max, uint64_t fallback,
+                   uint64_t &value)
+{
+    pugi::xml_attribute a = Attribute(n, local);
+    if (!a) {
+        value = fallback;
+        return true;
+    }
+    std::string_view t = a.value();
+    while (!t.empty() && t.front() == ' ')
+        t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ')
+        t.remove_suffix(1);
+    return ParseUint(t, value) && value <= max;
+}
+
+bool BoolAttribute(const pugi::xml_node &n, std::string_view local, bool fallback)
+{
+    pugi::xml_attribute a = Attribute(n, local);
+    if (!a)
+        return fallback;
+    bool v = fallback;
+    ParseBoolAttribute(a.value(), v);
+    return v;
+}
+
+std::string QualifiedLike(const pugi::xml_node &like, std::string_view local)
+{
+    std::string_view s = like.name();
+    size_t c = s.find(':');
+    if (c == std::string_view::npos)
+        return std::string(local);
+    return std::string(s.substr(0, c + 1)) + std::string(local);
+}
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace spreadsheet::xlsx

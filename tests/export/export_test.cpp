@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <map>
+
+#include "export/hypertrack.h"
+#include "export/zt_anagrafica.h"
+#include "framework/sqlite_dbutils.h"
+#include "framework/testutil.h"
+#include "platform/rtl/text.h"
+
+namespace {
+
+using Fields = std::map<std::string, std::string>;
+
+class Progress : public OrvProgressBar {
+public:
+    void SetPosition(int p) override { position = p; }
+    int Position() const override { return position; }
+    void SetMaximum(int m) override { maximum = m; }
+    int Maximum() const override { return maximum; }
+    void Repaint() override {}
+    int position = -1, maximum = -1;
+};
+
+class Memo : public OrvMessageMemo {
+public:
+    void AddLine(const std::wstring &line) override { lines.push_back(line); }
+    std::vector<std::wstring> lines;
+};
+
+const char *kClientTable = "CREATE TABLE %s(PersFisica INTEGER, CodDatev TEXT, CodNatGiur INTEGER, RagSociale TEXT,"
+                           " DenomGen TEXT, TipoStato INTEGER, CodFiscale TEXT, PIVA TEXT, TipoSogg INTEGER,"
+                           " Nome TEXT, Cognome TEXT, Indirizzo TEXT, NumCiv TEXT, CAP TEXT, Comune TEXT, Pv TEXT,"
+                           " Nazione TEXT, ISO TEXT);";
+
+class Export : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = dir_.File("Studio.db");
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
+        char create[600];
+        std::snprintf(create, sizeof create, kClientTable, "Clienti");
+        const std::string sql = std::string(create) +
+            "CREATE TABLE nazioni(nazione TEXT, EU INTEGER, ISO TEXT);"
+            "INSERT INTO nazioni VALUES('GERMANIA', 1, 'DE'), ('SVIZZERA', 0, 'CH');"
+            "INSERT INTO Clienti VALUES"
+            "(1, ' 1001 ', NULL, NULL, 'ROSSI MARIO', NULL, 'RSSMRA80A01H501U', NULL, 1, 'MARIO',"
+            " 'Rossi;D\xE2\x80\x99" "Am\xC3\xA8', 'VIA ROMA 1', '1', '20121', 'Milano', 'MI', NULL, 'IT'),"
+            "(0, '1002', 0, 'Alfa S.r.l.', 'ALFA SRL', 0, '01234567890', '01234567890', 6, NULL, NULL,"
+            " 'VIA VERDI 3', NULL, '123', 'Bergamo', 'BG', NULL, 'IT'),"
+            "(1, NULL, NULL, NULL, NULL, NULL, 'BNCLRA70B41F205X', '00000000000', 1, 'LAURA', 'BIANCHI',"
+            " NULL, NULL, NULL, NULL, NULL, NULL, NULL),"
+            "(0, '1004', 2, 'M\xC3\xBCller GmbH', NULL, NULL, NULL, 'DE123456789', 6, NULL, NULL,"
+            " 'Hauptstra\xC3\x9F" "e 5', NULL, '80331', 'M\xC3\xBCnchen', NULL, NULL, 'DE'),"
+            "(1, NULL, NULL, NULL, NULL, NULL, 'XYZ123', NULL, 1, 'John', 'Doe', NULL, NULL, NULL, NULL, NULL,"
+            " NULL, 'ZZ');";
+        char *error = nullptr;
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_close(raw);
+
+        db_ = std::make_unique<OrvSQLite_DBUtils>(3, 0);
+        db_->SetDatabase(path_.c_str());
+        db_->Connect(true);
+        ASSERT_TRUE(db_->IsConnected());
+
+        a_.AttachDatabase(db_.get());
+        a_.SetQuerySlot(0);
+        a_.SetLogWriter([this](const std::wstring &line, int severity) {
+            log_.push_back(std::to_wstring(severity) + L" " + line);
+        });
+        a_.SetProgressBar(&progress_);
+        a_.SetMessageMemo(&memo_);
+    }
+
+    void Sql(const std::string &sql)
+    {
+        sqlite3 *raw = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+
+    // Opens an output file for the export (block 1).
+    std::unique_ptr<OrvHyperTrack> Output(const std::string &name)
+    {
+        auto out = Orv_ZTAnagrafica::MakeOutputFile();
+        EXPECT_TRUE(out->Open(dir_.File(name).c_str(), OrvFile::ModeCreate));
+        a_.SetOutputFile(out.get());
+        return out;
+    }
+
+    // Every record of a written file, its non-empty fields by name.
+    std::vector<Fields> ReadBack(const std::string &name, bool header)
+    {
+        OrvHyperTrack in(true);
+        const OrvRecordDescriptor layout = Orv_ZTAnagrafica::AnagrafLayout();
+        in.SetRecordLength(layout.DelimitedLength());
+        in.DeclareRecord(layout);
+        EXPECT_TRUE(in.Open(dir_.File(name).c_str(), OrvFile::ModeReadOnly)) << name;
+        std::vector<Fields> records;
+        if (header) {
+            EXPECT_TRUE(in.ReadRecord(-1));
+        }
+        while (in.ReadRecord(-1)) {
+            EXPECT_FALSE(in.Overflow());
+            Fields f;
+            const OrvRecord &r = in.CurrentRecord();
+            for (int i = 0; i < r.FieldCount(); ++i)
+                if (!r.FieldAt(i)->Value().empty())
+                    f[r.FieldAt(i)->Name()] = r.FieldAt(i)->Value();
+            records.push_back(f);
+        }
+        return records;
+    }
+
+    testutil::TempDir dir_;
+    testutil::RecordingUi ui_;
+    std::string path_;
+    std::unique_ptr<OrvSQLite_DBUtils> db_;
+    Orv_ZTAnagrafica a_;
+    std::vector<std::wstring> log_;
+    Progress progress_;
+    Memo memo_;
+};
+
+TEST_F(Export, ClientsOfATableIntoBlockFilesReadBackFieldByField)
+{
+    auto out = Output("CLIENTI.TXT");
+    a_.SetWriteHeader(true);
+    a_.SetBlockSize(2);
+    ASSERT_TRUE(a_.Export("Clienti", true)) << (ui_.boxes.empty() ? "" : rtl::Narrow(ui_.boxes[0].text));
+    out->Close();
+    EXPECT_TRUE(ui_.boxes.empty());
+
+    const std::string bytes = testutil::ReadBytes(dir_.File("CLIENTI.TXT"));
+    EXPECT_EQ(bytes.substr(0, bytes.find("\r\n")),
+              "COD_DATEV;TIPO_SOGG;NAT_GIURIDICA;COGNOME;NOME;RAG_SOCIALE;COD_FISCALE;PIVA;SEX;STATO_CIV;"
+              "NASC_DATA;NASC_COMUNE;NASC_CAP;NASC_PV;FOREIGN_FLAG;IP_VIA;IP_NUM_CIV;IP_CAP;IP_COMUNE;IP_PV;"
+              "FA_VIA;FA_NUM_CIV;FA_ZIP;FA_COMUNE;FA_NAZIONE;FA_ISO;FA_PIVA;FA_COD_FISCALE");
+    EXPECT_NE(bytes.find("\r\n1001;1;;Rossi D Am ;MARIO;;RSSMRA80A01H501U;;;;;;;;0;VIA ROMA 1;1;20121;Milano;MI;"
+                         ";;;;;;;;\r\n"),
+              std::string::npos)
+        << bytes;
+
+    std::vector<Fields> got = ReadBack("CLIENTI.TXT", true);
+    for (const auto &block : {"CLIENTI_02.TXT", "CLIENTI_03.TXT"}) {
+        const std::vector<Fields> more = ReadBack(block, false);
+        got.insert(got.end(), more.begin(), more.end());
+    }
+    const std::vector<Fields> want = {
+        {{"AZT_COD_DATEV", "1001"}, {"AZT_TIPO_SOGG", "1"}, {"AZT_COGNOME", "Rossi D Am "}, {"AZT_NOME", "MARIO"},
+         {"AZT_COD_FISCALE", "RSSMRA80A01H501U"}, {"AZT_FOREIGN_FLAG", "0"}, {"AZT_IP_VIA", "VIA ROMA 1"},
+         {"AZT_IP_NUM_CIV", "1"}, {"AZT_IP_CAP", "20121"}, {"AZT_IP_COMUNE", "Milano"}, {"AZT_IP_PV", "MI"}},
+        {{"AZT_COD_DATEV", "1002"}, {"AZT_TIPO_SOGG", "9"}, {"AZT_NAT_GIURIDICA", "99"},
+         {"AZT_RAG_SOCIALE", "Alfa S.r.l."}, {"AZT_COD_FISCALE", "01234567890"}, {"AZT_PIVA", "01234567890"},
+         {"AZT_FOREIGN_FLAG", "0"}, {"AZT_IP_VIA", "VIA VERDI 3"}, {"AZT_IP_CAP", "00123"},
+         {"AZT_IP_COMUNE", "Bergamo"}, {"AZT_IP_PV", "BG"}},
+        {{"AZT_TIPO_SOGG", "1"}, {"AZT_COGNOME", "BIANCHI"}, {"AZT_NOME", "LAURA"},
+         {"AZT_COD_FISCALE", "BNCLRA70B41F205X"}, {"AZT_FOREIGN_FLAG", "0"}, {"AZT_IP_CAP", "00000"}},
+        {{"AZT_COD_DATEV", "1004"}, {"AZT_TIPO_SOGG", "6"}, {"AZT_NAT_GIURIDICA", "2"},
+         {"AZT_RAG_SOCIALE", "M ller GmbH"}, {"AZT_PIVA", "DE123456789"}, {"AZT_FOREIGN_FLAG", "1"},
+         {"AZT_FA_VIA", "Hauptstra e 5"}, {"AZT_FA_ZIP", "80331"}, {"AZT_FA_COMUNE", "M nchen"},
+         {"AZT_FA_NAZIONE", "GERMANIA"}, {"AZT_FA_ISO", "DE"}, {"AZT_FA_PIVA", "DE123456789"},
+         {"AZT_FA_COD_FISCALE", "DE123456789"}, {"AZT_COD_FISCALE", "DE123456789"}},
+        {{"AZT_TIPO_SOGG", "1"}, {"AZT_COGNOME", "Doe"}, {"AZT_NOME", "John"}, {"AZT_FOREIGN_FLAG", "1"},
+         {"AZT_FA_ZIP", "00000"}, {"AZT_FA_NAZIONE", "Timor Est"}, {"AZT_FA_ISO", "OO"},
+         {"AZT_FA_COD_FISCALE", "XYZ123"}, {"AZT_COD_FISCALE", "XYZ123"}},
+    };
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(got[i], want[i]) << "client " << i + 1;
+    EXPECT_EQ(ReadBack("CLIENTI_02.TXT", false).size(), 2u);
+    EXPECT_EQ(ReadBack("CLIENTI_03.TXT", false).size(), 1u);
+
+    EXPECT_EQ(log_, (std::vector<std::wstring>{
+                        L"1 (W) Cod.Fiscale: XYZ123 - Nazione (ZZ) non trovata inserita Timor Est"}));
+    EXPECT_EQ(memo_.lines, (std::vector<std::wstring>{L"Scrittura file anagrafiche: blocco 1",
+                                                      L"Scrittura file anagrafiche: blocco 2",
+                                                      L"Scrittura file anagrafiche: blocco 3"}));
+    EXPECT_EQ(progress_.maximum, 5);
+    EXPECT_EQ(progress_.position, 5);
+    // The record keeps the cleaned text.
+    EXPECT_STREQ(a_.GetSurname(), L"Doe");
+}
+
+TEST_F(Export, BlockSizeZeroKeepsOneFileAndNoRowsWritesOnlyTheHeader)
+{
+    {
+        auto out = Output("ALL.TXT");
+        ASSERT_TRUE(a_.ExportW(L"SELECT * FROM Clienti ORDER BY RowID", false));
+        out->Close();
+        EXPECT_EQ(ReadBack("ALL.TXT", false).size(), 5u);
+        EXPECT_FALSE(testutil::Exists(dir_.File("ALL_02.TXT")));
+    }
+    auto out = Output("NONE.TXT");
+    a_.SetWriteHeader(true);
+    ASSERT_TRUE(a_.ExportW(L"SELECT * FROM Clienti WHERE 0", false));
+    out->Close();
+    const std::string bytes = testutil::ReadBytes(dir_.File("NONE.TXT"));
+    EXPECT_EQ(bytes.find("COD_DATEV;"), 0u);
+    EXPECT_EQ(bytes.find("\r\n"), bytes.size() - 2);
+}
+
+TEST_F(Export, FailuresEndTheExportBeforeAnythingIsWritten)
+{
+    char create[600];
+    std::snprintf(create, sizeof create, kClientTable, "Ridotta");
+    std::string reduced = create;
+    reduced.replace(reduced.find(", ISO TEXT"), 10, "");
+    Sql(reduced);
+
+    struct Case {
+        const wchar_t *text;
+        bool byTable;
+        std::wstring box; // the start of the box shown
+    };
+    const Case cases[] = {
+        {L"Mancante", true, L""},                                    // the database's own message
+        {L"Ridotta", true, L"Colonna ISO assente nei dati da esportare"},
+        {L"SELECT Nome FROM Clienti", false, L"Colonna PersFisica assente"},
+    };
+    for (const auto &c : cases) {
+        ui_.boxes.clear();
+        auto out = Output("FAIL.TXT");
+        a_.SetWriteHeader(true);
+        EXPECT_FALSE(a_.ExportW(c.text, c.byTable)) << c.text;
+        ASSERT_EQ(ui_.boxes.size(), 1u) << c.text;
+        EXPECT_EQ(ui_.boxes[0].caption, L"Errore!");
+        EXPECT_EQ(ui_.boxes[0].text.rfind(c.box, 0), 0u) << rtl::Narrow(ui_.boxes[0].text);
+        EXPECT_EQ(out->FileSize(), 0) << c.text;
+        out->Close();
+    }
+
+    // The export's rows and the country lookup never share a slot.
+    ui_.boxes.clear();
+    auto out = Output("SLOT.TXT");
+    a_.SetQuerySlot(db_->CurrentSlot());
+    EXPECT_FALSE(a_.Export("Clienti", true));
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    a_.SetQuerySlot(0);
+    a_.SetLookupSlot(0);
+    EXPECT_FALSE(a_.Export("Clienti", true));
+    EXPECT_EQ(out->FileSize(), 0);
+}
+
+TEST_F(Export, ALayoutWithoutTheRecordOrAFieldStopsAtTheFirstClient)
+{
+    struct Case {
+        std::string recordName, dropField;
+        std::wstring box;
+    };
+    const Case cases[] = {
+        {"ALTRO", "", L"Nessun record attivo: operazione non valida"},
+        {"ANAGRAF", "AZT_IP_PV", L"Campo AZT_IP_PV non previsto sul record ANAGRAF"},
+    };
+    for (const auto &c : cases) {
+        ui_.boxes.clear();
+        OrvRecordDescriptor layout = Orv_ZTAnagrafica::AnagrafLayout();
+        layout.recordName = c.recordName;
+        std::erase_if(layout.fields, [&](const OrvFieldDescriptor &f) { return f.name == c.dropField; });
+        OrvHyperTrack out(true);
+        out.SetRecordLength(layout.DelimitedLength());
+        out.DeclareRecord(layout);
+        ASSERT_TRUE(out.Open(dir_.File("LAYOUT.TXT").c_str(), OrvFile::ModeCreate));
+        a_.SetOutputFile(&out);
+        EXPECT_FALSE(a_.Export("Clienti", true));
+        ASSERT_EQ(ui_.boxes.size(), 1u);
+        EXPECT_EQ(ui_.boxes[0].text, c.box);
+        EXPECT_EQ(out.FileSize(), 0);
+    }
+}
+
+TEST_F(Export, BlockNamesNeverReachAnEarlierBlocksFile)
+{
+    auto out = Output("CLIENTI_05.TXT");
+    a_.SetBlockSize(1);
+    ASSERT_TRUE(a_.Export("Clienti", true));
+    out->Close();
+    EXPECT_EQ(ReadBack("CLIENTI_05.TXT", false).size(), 1u);
+    for (const char *name : {"CLIENTI_05_02.TXT", "CLIENTI_05_03.TXT", "CLIENTI_05_04.TXT", "CLIENTI_05_05.TXT"})
+        EXPECT_EQ(ReadBack(name, false).size(), 1u) << name;
+}
+
+TEST_F(Export, CountryLookup)
+{
+    struct Case {
+        const wchar_t *iso;
+        const wchar_t *tax;
+        std::wstring code, name;
+        int foreign;
+        std::wstring warning;
+    };
+    const Case cases[] = {
+        {L"de", L"", L"DE", L"GERMANIA", 1, L""},
+        {L"CH", L"", L"CH", L"SVIZZERA", 2, L""},
+        {L"IT", L"", L"IT", L"ITALIA", 0, L""},
+        {L"XX", L"", L"OO", L"Timor Est", 2, L""},
+        {L"ZZ", L"K123", L"OO", L"Timor Est", 2, L"1 (W) Cod.Fiscale: K123 - Nazione (ZZ) non trovata inserita Timor Est"},
+        {L"Z'", L"", L"OO", L"Timor Est", 2, L"1 (W) Nazione (Z') non trovata inserita Timor Est"},
+    };
+    for (const auto &c : cases) {
+        log_.clear();
+        a_.Clear();
+        a_.SetTaxCode(c.tax);
+        a_.SetCountryIso(c.iso);
+        a_.LookUpCountry();
+        EXPECT_EQ(std::wstring(a_.GetCountryIso()), c.code) << c.iso;
+        EXPECT_EQ(std::wstring(a_.GetCountryName()), c.name) << c.iso;
+        EXPECT_EQ(a_.GetForeignFlag(), c.foreign) << c.iso;
+        EXPECT_EQ(log_, c.warning.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.warning});
+    }
+    EXPECT_TRUE(ui_.boxes.empty()); // the quoted code made no SQL error
+}
+
+} // namespace

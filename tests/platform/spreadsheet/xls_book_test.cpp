@@ -1,0 +1,243 @@
+// The .xls back end against an independent reader and writer: what we read
+// from xlwt's files equals what xlrd reads, and what we write (a new book, a
+// loaded book after structural edits) reads back in xlrd as our model holds it.
+#include <gtest/gtest.h>
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "platform/spreadsheet/backend.h"
+#include "platform/spreadsheet/model.h"
+#include "platform/spreadsheet/spreadsheet.h"
+#include "platform/rtl/text.h"
+#include "platform/spreadsheet/xls/compound_file.h"
+
+namespace fs = std::filesystem;
+using namespace spreadsheet;
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+std::string Fixture(const char* name) { return Env("ZT_FIXTURES") + "/" + name; }
+
+std::string Scratch(const std::string& name) {
+    const fs::path dir = fs::path(Env("ZT_BINARY_DIR").empty() ? fs::temp_directory_path().string() : Env("ZT_BINARY_DIR")) / "xls_scratch";
+    fs::create_directories(dir);
+    return (dir / name).string();
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+// The workbook as xlrd reads it, in the line format of xls_oracle.py.
+std::string XlrdDump(const std::string& path) {
+    const std::string cmd = Env("ZT_PYTHON") + " " + Env("ZT_SOURCE_DIR") + "/tests/platform/spreadsheet/xls_oracle.py '" + path + "' 2>&1";
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    char buf[65536];
+    while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
+    return out;
+}
+
+// The same lines from our model.
+std::string ModelDump(const Book& book) {
+    std::ostringstream out;
+    out << "date1904\t" << (book.date1904 ? 1 : 0) << "\n";
+    int index = 0;
+    for (const auto& s : book.sheets) {
+        if (s->kind != SheetKind::Worksheet) continue;
+        out << "sheet\t" << index++ << "\t" << Escape(s->name) << "\n";
+        for (const Row& r : s->rows)
+            for (const Cell& c : r.cells) {
+                const std::string ref = CellName(r.index, c.col);
+                switch (c.kind) {
+                    case spreadsheet::CellKind::Text: out << "cell\t" << ref << "\tT\t" << Escape(book.String(c.text)) << "\n"; break;
+                    case spreadsheet::CellKind::Number: out << "cell\t" << ref << "\tN\t" << fmt::format("{:.17g}", c.number) << "\n"; break;
+                    case spreadsheet::CellKind::Boolean: out << "cell\t" << ref << "\tB\t" << (c.number != 0 ? 1 : 0) << "\n"; break;
+                    case spreadsheet::CellKind::Error: out << "cell\t" << ref << "\tE\t" << book.String(c.text) << "\n"; break;
+                    default: out << "cell\t" << ref << "\tblank\t\n"; break;
+                }
+                const Format& f = book.formats[c.format];
+                const Font& font = book.fonts[f.font];
+                auto code = book.numberFormats.find(f.numberFormat);
+                out << "fmt\t" << ref << "\t" << Escape(font.name) << "\t" << std::lround(font.size * 20) << "\t"
+                    << font.bold << "\t" << font.italic << "\t" << f.numberFormat << "\t"
+                    << (f.numberFormat >= 164 && code != book.numberFormats.end() ? Escape(code->second) : "") << "\t"
+                    << int(f.horizontal) << "\t" << int(f.vertical) << "\t" << f.wrap << "\t" << int(f.borderLeft) << " "
+                    << int(f.borderRight) << " " << int(f.borderTop) << " " << int(f.borderBottom) << "\n";
+            }
+        auto merges = s->merges;
+        std::sort(merges.begin(), merges.end(), [](const Range& a, const Range& b) {
+            return std::tie(a.firstRow, a.lastRow, a.firstCol, a.lastCol) < std::tie(b.firstRow, b.lastRow, b.firstCol, b.lastCol);
+        });
+        for (const Range& m : merges) out << "merge\t" << m.firstRow << "\t" << m.lastRow << "\t" << m.firstCol << "\t" << m.lastCol << "\n";
+        for (const auto& [col, c] : s->columns)
+            if (col < 256 && (c.hidden || c.width >= 0))
+                out << "col\t" << col << "\t" << std::lround(c.width >= 0 ? c.width * 256 : 2340) << "\t" << c.hidden << "\n";
+        for (const Row& r : s->rows)
+            if (r.hidden) out << "hidden\t" << r.index << "\n";
+    }
+    return out.str();
+}
+
+// "" when both dumps agree, else the lines only one of them has (cut short).
+std::string Differences(const std::string& ours, const std::string& theirs) {
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    };
+    const auto a = lines(ours), b = lines(theirs);
+    std::string diff;
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < std::max(a.size(), b.size()) && shown < 12; ++i) {
+        const std::string x = i < a.size() ? a[i] : "<none>", y = i < b.size() ? b[i] : "<none>";
+        if (x == y) continue;
+        diff += "line " + std::to_string(i + 1) + "\n  ours:   " + x.substr(0, 160) + "\n  theirs: " + y.substr(0, 160) + "\n";
+        ++shown;
+    }
+    return diff;
+}
+
+std::unique_ptr<Book> Load(const std::string& path, std::string& error) {
+    auto book = std::make_unique<Book>();
+    if (!MakeXlsBackend()->Load(path, *book, error)) return nullptr;
+    return book;
+}
+
+std::unique_ptr<Book> LoadOk(const std::string& path) {
+    std::string error;
+    auto book = Load(path, error);
+    EXPECT_TRUE(book) << path << ": " << error;
+    return book;
+}
+
+}  // namespace
+
+TEST(XlsRead, EqualsWhatXlrdReads) {
+    for (const char* name : {"xls_values.xls", "xls_values_1904.xls"}) {
+        auto book = LoadOk(Fixture(name));
+        ASSERT_TRUE(book);
+        EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(Fixture(name))), "") << name;
+    }
+}
+
+TEST(XlsRead, FormulasKeepTheirTextAndCachedValue) {
+    auto book = LoadOk(Fixture("xls_values.xls"));
+    ASSERT_TRUE(book);
+    const Sheet& s = *book->sheets[0];
+    const Cell* c = s.Find(11, 2);
+    ASSERT_TRUE(c && c->formula);
+    EXPECT_EQ(s.formulas[c->formula - 1].text, "INT(B4)*($B$2-B3)/2");
+    EXPECT_EQ(s.formulas[s.Find(11, 1)->formula - 1].text, "SUM(B2:B9)");
+}
+
+TEST(XlsWrite, NewBookReadsBackInXlrd) {
+    std::unique_ptr<SpreadsheetBook, SpreadsheetBookDisposer> book(CreateXlsBook());
+    SpreadsheetSheet* sheet = book->InsertSheetAt(0, L"Riepilogo");
+    ASSERT_TRUE(sheet);
+    SpreadsheetFont* bold = book->NewFont();
+    bold->SetBoldface(true);
+    bold->SetPointSize(14);
+    bold->SetFaceName(L"Times New Roman");
+    SpreadsheetFormat* head = book->NewFormat();
+    head->AssignFont(bold);
+    head->AlignHorizontally(ALIGNH_CENTER);
+    head->AssignBorder(BORDERSTYLE_THIN);
+    SpreadsheetFormat* money = book->NewFormat();
+    money->AssignNumberFormat(NUMFORMAT_NUMBER_SEP_D2_NEGRED);
+    SpreadsheetFormat* date = book->NewFormat();
+    date->AssignNumberFormat(NUMFORMAT_DATE);
+    sheet->StoreText(0, 0, L"Voce àèìòù € Ω", head);
+    sheet->StoreNumber(1, 0, -1234.5, money);
+    sheet->StoreNumber(2, 0, book->SerialFromDate(2024, 2, 29), date);
+    sheet->StoreNumber(3, 0, 42);
+    sheet->StoreFlag(4, 0, true);
+    ASSERT_TRUE(sheet->StoreFormula(5, 0, L"SUM(A2:A4)*2"));
+    ASSERT_TRUE(sheet->StoreFormula(6, 0, L"INT(A2/3)+$A$4"));
+    sheet->StoreBlank(7, 3, head);
+    sheet->StoreText(300, 255, std::wstring(20000, L'z'));
+    ASSERT_TRUE(sheet->MergeCells(10, 11, 0, 2));
+    sheet->ShapeColumns(1, 3, 25.5);
+    sheet->HideColumnAt(5);
+    sheet->HideRowAt(8);
+    ASSERT_TRUE(book->InsertSheetAt(1, L"Secondo"));
+    book->SheetAt(1)->StoreText(0, 0, L"altro");
+    const std::string path = Scratch("new.xls");
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(path))) << rtl::Narrow(book->ErrorText());
+    EXPECT_EQ(Differences(ModelDump(book->Model()), XlrdDump(path)), "");
+    auto back = LoadOk(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Differences(ModelDump(*back), ModelDump(book->Model())), "");
+    EXPECT_EQ(back->sheets[0]->formulas[back->sheets[0]->Find(6, 0)->formula - 1].text, "INT(A2/3)+$A$4");
+}
+
+TEST(XlsWrite, LoadedBookAfterStructuralEditsReadsBackInXlrd) {
+    std::unique_ptr<SpreadsheetBook, SpreadsheetBookDisposer> book(CreateXlsBook());
+    ASSERT_TRUE(book->LoadFile(rtl::Widen(Fixture("xls_values.xls")))) << rtl::Narrow(book->ErrorText());
+    SpreadsheetSheet* sheet = book->SheetAt(0);
+    ASSERT_TRUE(sheet->InsertColumnsAt(1, 2));
+    ASSERT_TRUE(sheet->RemoveRowsAt(3, 4));
+    SpreadsheetFormat* red = book->NewFormat(sheet->FormatOfCell(0, 0));
+    red->AssignBorder(BORDERSTYLE_MEDIUM);
+    sheet->StoreText(0, 1, L"Nuova colonna", red);
+    ASSERT_TRUE(sheet->StoreFormula(20, 0, L"SUM(D2:D6)"));
+    ASSERT_TRUE(book->InsertSheetAt(1, L"Inserito"));
+    book->SheetAt(1)->StoreNumber(2, 2, 3.25);
+    ASSERT_TRUE(book->MoveSheetTo(0, 2));
+    const std::string path = Scratch("edited.xls");
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(path))) << rtl::Narrow(book->ErrorText());
+    EXPECT_EQ(Differences(ModelDump(book->Model()), XlrdDump(path)), "");
+    // The formulas moved with their cells.
+    const Sheet& moved = *book->Model().sheets[2];
+    EXPECT_EQ(moved.formulas[moved.Find(9, 0)->formula - 1].text, "D2+D3");
+    EXPECT_EQ(moved.formulas[moved.Find(9, 3)->formula - 1].text, "SUM(D2:D7)");
+    auto back = LoadOk(path);
+    ASSERT_TRUE(back);
+    const Sheet& reread = *back->sheets[2];
+    EXPECT_EQ(reread.formulas[reread.Find(9, 3)->formula - 1].text, "SUM(D2:D7)");
+    EXPECT_EQ(reread.formulas[reread.Find(20, 0)->formula - 1].text, "SUM(D2:D6)");
+}
+
+TEST(XlsWrite, UnchangedRoundTripKeepsEverythingXlrdSees) {
+    const std::string path = Scratch("same.xls");
+    auto book = LoadOk(Fixture("xls_values_1904.xls"));
+    ASSERT_TRUE(book);
+    std::string error;
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, path, error)) << error;
+    EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(Fixture("xls_values_1904.xls"))), "");
+}
+
+TEST(XlsWrite, BeyondTheFormatLimitsIsRefusedAndTheOldFileKept) {
+    const std::string path = Scratch("limits.xls");
+    struct Case { int row, col; std::wstring text; };
+    const Case cases[] = {{65536, 0, L"x"}, {0, 256, L"x"}, {0, 0, std::wstring(32768, L'y')}};
+    for (const auto& c : cases) {
+        std::unique_ptr<SpreadsheetBook, SpreadsheetBookDisposer> book(CreateXlsBook());
+        SpreadsheetSheet* sheet = book->InsertSheetAt(0, L"Foglio");
+        sheet->StoreText(0, 0, L"ok");
+        ASSERT_TRUE(book->SaveFile(rtl::Widen(path)));
+        ASSERT_TRUE(sheet->StoreText(c.row, c.col, c.text));
+        EXPECT_FALSE(book->SaveFile(rtl::Widen(path)));
+        EXPECT_NE(rtl::Narrow(book->ErrorText()).find(".xls"), std::string::npos) << rtl::Narrow(book->ErrorText());
+        EXPECT_NE(XlrdDump(path).find("cell\tA1\tT\tok"), std::string::npos);
+    }
+}

@@ -1,0 +1,145 @@
+// Damaged, encrypted and older workbooks fail the .xls load with an Italian
+// text naming the cause, and never crash or read out of bounds.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/spreadsheet/backend.h"
+#include "platform/spreadsheet/model.h"
+#include "platform/spreadsheet/xls/biff_record_reader.h"
+#include "platform/spreadsheet/xls/biff_records.h"
+#include "platform/spreadsheet/xls/compound_file.h"
+#include "platform/spreadsheet/xls/workbook_reader.h"
+#include "platform/spreadsheet/xls/xls_error.h"
+
+namespace fs = std::filesystem;
+using namespace spreadsheet;
+using namespace spreadsheet::xls;
+
+namespace {
+
+using Stream = std::vector<std::byte>;
+
+std::string FixturePath() {
+    const char* dir = std::getenv("ZT_FIXTURES");
+    return std::string(dir ? dir : ".") + "/xls_values.xls";
+}
+
+// Stream offset of the n-th record with this id.
+std::size_t Find(const Stream& s, std::uint16_t id, int n = 0) {
+    BiffRecordReader reader(s);
+    BiffRecord r;
+    std::uint64_t at = 0;
+    while (true) {
+        at = reader.Offset();
+        // Step record by record, CONTINUE records included.
+        if (at + 4 > s.size()) break;
+        const unsigned rid = static_cast<unsigned>(s[at]) | (static_cast<unsigned>(s[at + 1]) << 8);
+        const std::size_t len = static_cast<unsigned>(s[at + 2]) | (static_cast<unsigned>(s[at + 3]) << 8);
+        if (rid == id && n-- == 0) return at;
+        reader.Seek(at + 4 + len);
+    }
+    ADD_FAILURE() << "record not found";
+    return 0;
+}
+
+void Put16(Stream& s, std::size_t at, std::uint16_t v) {
+    s[at] = std::byte(static_cast<std::uint8_t>(v));
+    s[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Stream& s, std::size_t at, std::uint32_t v) {
+    Put16(s, at, static_cast<std::uint16_t>(v));
+    Put16(s, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+std::string LoadError(const std::string& path) {
+    Book book;
+    std::string error;
+    if (MakeXlsBackend()->Load(path, book, error)) return "<loaded>";
+    return error;
+}
+
+std::string LoadStreamError(const Stream& workbook) {
+    const fs::path path = fs::temp_directory_path() / "zt_xls_malformed.xls";
+    const auto file = BuildCompoundFile(workbook, {});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    const std::string error = LoadError(path.string());
+    fs::remove(path);
+    return error;
+}
+
+}  // namespace
+
+TEST(XlsMalformed, EachDamageFailsNamingItsCause) {
+    const Stream good = ReadCompoundFile(FixturePath()).workbook;
+    ASSERT_EQ(LoadStreamError(good), "<loaded>");
+    struct Case {
+        const char* what;
+        std::function<void(Stream&)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"truncated stream", [](Stream& s) { s.resize(s.size() / 2); }, "troncato"},
+        {"record length past the end",
+         [](Stream& s) { Put16(s, Find(s, rec::SST) + 2, 0xFFFF); s.resize(Find(s, rec::SST) + 200); }, "troncato"},
+        {"CONTINUE running past the end",
+         [](Stream& s) { const auto at = Find(s, rec::CONTINUE); Put16(s, at + 2, 0xFFFF); s.resize(at + 100); }, "troncato"},
+        {"Excel 5 workbook", [](Stream& s) { Put16(s, 4, 0x0500); }, "BIFF5"},
+        {"encrypted workbook", [](Stream& s) { Put16(s, Find(s, rec::CODEPAGE), rec::FILEPASS); }, "password"},
+        {"SST string longer than the data",
+         [](Stream& s) { Put16(s, Find(s, rec::SST) + 12, 0xFFFF); Put32(s, Find(s, rec::SST) + 8, 1); }, "0x00FC"},
+        {"SST index beyond the table", [](Stream& s) { Put32(s, Find(s, rec::LABELSST) + 10, 0xFFFFFF00u); }, "SST"},
+        {"sheet beyond the stream", [](Stream& s) { Put32(s, Find(s, rec::BOUNDSHEET) + 4, 0x7FFFFFF0u); }, "oltre la fine"},
+        {"no globals BOF", [](Stream& s) { Put16(s, 0, 0x1234); }, "BOF"},
+    };
+    for (const auto& c : cases) {
+        Stream s = good;
+        c.damage(s);
+        const std::string error = LoadStreamError(s);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(XlsMalformed, NonCompoundFilesAreRefused) {
+    const fs::path dir = fs::temp_directory_path() / "zt_xls_bad";
+    fs::create_directories(dir);
+    struct Case { const char* name; std::string bytes; const char* expected; };
+    const Case cases[] = {
+        {"text.xls", "Cliente;Importo\n", "OLE2"},
+        {"biff2.xls", std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8), "BIFF2"},
+        {"empty.xls", "", "OLE2"},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir / c.name, std::ios::binary) << c.bytes;
+        const std::string error = LoadError((dir / c.name).string());
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.name << ": " << error;
+    }
+    // A container cut short.
+    std::ifstream in(FixturePath(), std::ios::binary);
+    std::string whole((std::istreambuf_iterator<char>(in)), {});
+    std::ofstream(dir / "cut.xls", std::ios::binary) << whole.substr(0, whole.size() / 3);
+    EXPECT_NE(LoadError((dir / "cut.xls").string()), "<loaded>");
+    EXPECT_EQ(LoadError((dir / "missing.xls").string()).find("Impossibile aprire"), 0u);
+    fs::remove_all(dir);
+}
+
+TEST(XlsMalformed, ScatteredDamageNeverCrashes) {
+    // Overwrites bytes all over a real workbook stream and cuts it at many
+    // lengths: each load either succeeds or fails with a text.
+    const Stream good = ReadCompoundFile(FixturePath()).workbook;
+    for (std::size_t i = 0; i < 400; ++i) {
+        Stream s = good;
+        const std::size_t at = (i * 7919) % s.size();
+        for (std::size_t k = 0; k < 4 && at + k < s.size(); ++k) s[at + k] = std::byte(static_cast<std::uint8_t>(i * 37 + k * 101));
+        if (i % 5 == 0) s.resize((i * 104729) % s.size());
+        Book book;
+        try {
+            LoadWorkbook(CompoundContent{s, {}}, book);
+        } catch (const XlsError& e) {
+            EXPECT_GT(std::string(e.what()).size(), 10u);
+        }
+    }
+}
