@@ -15,4 +15,3 @@ bool TfrmMain::ImportCompetenze() { return NotAvailable(*this); }
 bool TfrmMain::ImportTempistica() { return NotAvailable(*this); }
 bool TfrmMain::ImportDateAggiornamento(bool) { return NotAvailable(*this); }
 bool TfrmMain::ImportEsterni() { return NotAvailable(*this); }
-bool TfrmMain::ProduceReport() { return NotAvailable(*this); }
