@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/rtl/locale.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "ui_zt_interface_frm.h"
@@ -27,6 +28,7 @@ protected:
         ASSERT_FALSE(form->TerminationRequested());
         f = form->Form();
         fs::create_directories(root / "in");
+        rtl::SetDecimalSeparator(L','); // an Italian user
     }
     void TearDown() override
     {
