@@ -4,6 +4,7 @@
 
 #include "platform/rtl/locale.h"
 #include "platform/rtl/text.h"
+#include "platform/ui/qt/qt_ui.h"
 #include "platform/ui/ui.h"
 #include "zt_interface_frm.h"
 
@@ -16,14 +17,19 @@ int main(int argc, char *argv[])
     // program rely on "C", and take the user's separator from the capture below.
     std::setlocale(LC_NUMERIC, "C");
     rtl::CaptureDecimalSeparatorFromEnvironment();
+    ui::QtUserInterface boxes;
+    ui::Install(&boxes);
     try {
         TfrmMain form;
+        boxes.SetParent(&form);
         form.show();
         app.exec();
+        boxes.SetParent(nullptr);
     } catch (const std::exception &e) {
         ui::ShowError(rtl::Widen(e.what()));
     } catch (...) {
         ui::ShowError(L"");
     }
+    ui::Install(nullptr);
     return 0;
 }

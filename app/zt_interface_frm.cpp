@@ -3,11 +3,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QValidator>
+#include <exception>
 
+#include "framework/apex.h"
+#include "framework/dbutils.h"
+#include "framework/fileutils.h"
+#include "framework/mydircollection.h"
+#include "framework/sqlite_dbutils.h"
+#include "framework/textexception.h"
+#include "framework/winstepper.h"
+#include "platform/rtl/clock.h"
+#include "platform/rtl/text.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/views.h"
 #include "ui_zt_interface_frm.h"
 
 bool bTimesCostsOn = true;
@@ -27,6 +38,19 @@ public:
         return Acceptable;
     }
 };
+
+void CheckInGroup(QButtonGroup *group, int i)
+{
+    if (QAbstractButton *b = group->button(i)) {
+        b->setChecked(true);
+        return;
+    }
+    // Unticking every button of an exclusive group needs exclusivity off for a moment.
+    group->setExclusive(false);
+    for (QAbstractButton *b : group->buttons())
+        b->setChecked(false);
+    group->setExclusive(true);
+}
 
 } // namespace
 
@@ -48,13 +72,19 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<
     ui_->lbeHideCol->setValidator(new UpperCaseValidator(ui_->lbeHideCol));
     ui_->cboExternalSuffix->setCurrentIndex(-1);
     ui_->cboJobType->setCurrentIndex(-1);
-    ui_->dtpDataRif->setDate(QDate::currentDate());
-    ui_->StatusBar->setSizeGripEnabled(true);
+    const rtl::CivilDate today = rtl::Today();
+    SetReferenceDate(today.year, today.month, today.day);
+
+    pPaths = std::make_unique<OrvFileUtilities>();
+    pApex = std::make_unique<OrvApex>();
 
     ConnectHandlers();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    FormDestroy();
+}
 
 void TfrmMain::ConnectHandlers()
 {
@@ -64,30 +94,62 @@ void TfrmMain::ConnectHandlers()
     connect(f.Control2, &QPushButton::clicked, f.act02_Verify, &QAction::trigger);
     connect(f.Control3, &QPushButton::clicked, f.act03_Transform, &QAction::trigger);
     connect(f.Control4, &QPushButton::clicked, f.act04_End, &QAction::trigger);
-    // Steps 2 and 4 show their action's caption, which the page change sets.
+    // Steps 2 and 4 show their action's caption, which the page change and the imports set.
     connect(f.act02_Verify, &QAction::changed, this, [this] { ui_->Control2->setText(ui_->act02_Verify->text()); });
     connect(f.act04_End, &QAction::changed, this, [this] { ui_->Control4->setText(ui_->act04_End->text()); });
     f.Control2->setText(f.act02_Verify->text());
     f.Control4->setText(f.act04_End->text());
-    connect(f.act04_End, &QAction::triggered, this, [this] { RequestTermination(); });
+
+    connect(f.act01_FileSource, &QAction::triggered, this,
+            [this] { Guarded([this] { act01_FileSourceExecute(ui_->act01_FileSource); }); });
+    connect(f.btnMainFile, &QPushButton::clicked, this,
+            [this] { Guarded([this] { act01_FileSourceExecute(ui_->btnMainFile); }); });
+    connect(f.act02_Verify, &QAction::triggered, this,
+            [this] { Guarded([this] { act02_VerifyExecute(ui_->act02_Verify); }); });
+    connect(f.act03_Transform, &QAction::triggered, this,
+            [this] { Guarded([this] { act03_TransformExecute(ui_->act03_Transform); }); });
+    connect(f.act04_End, &QAction::triggered, this,
+            [this] { Guarded([this] { act04_EndExecute(ui_->act04_End); }); });
+    connect(f.PageControl, &QTabWidget::currentChanged, this,
+            [this] { Guarded([this] { PageControlChange(ui_->PageControl); }); });
+    // A list's close-up is the user's choice of an item (the same one included).
+    connect(f.cboReportType, &QComboBox::activated, this, [this] { Guarded([this] { cboReportTypeCloseUp(); }); });
+    connect(f.cboExternalExt, &QComboBox::activated, this, [this] { Guarded([this] { cboExternalExtCloseUp(); }); });
+    connect(f.bntReportTypeReload, &QPushButton::clicked, this,
+            [this] { Guarded([this] { bntReportTypeReloadClick(); }); });
+    connect(f.chkCompetExt, &QCheckBox::toggled, this, [this] { Guarded([this] { chkCompetExtClick(); }); });
+    connect(f.btnSaveOptions, &QPushButton::clicked, this, [this] { Guarded([this] { btnSaveOptionsClick(); }); });
+    connect(f.spbChangeOutputFolder, &QPushButton::clicked, this,
+            [this] { Guarded([this] { spbChangeOutputFolderClick(); }); });
+    connect(f.SpeedButton1, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton1Click(); }); });
+    connect(grpExternalType_, &QButtonGroup::buttonClicked, this,
+            [this] { Guarded([this] { rgpExternalTypeClick(); }); });
+    connect(f.dtpDataRif, &QDateEdit::dateChanged, this, [this] {
+        if (!bSettingRefDate)
+            bRefDateSetByUser = true;
+    });
+
+    // The form sees the wizard's shortcut whichever control has the focus.
+    auto *next = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), this);
+    next->setContext(Qt::WindowShortcut);
+    connect(next, &QShortcut::activated, this, [this] { FormKeyDown(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier); });
+}
+
+void TfrmMain::Guarded(const std::function<void()> &handler)
+{
+    try {
+        handler();
+    } catch (const OrvTextException &e) {
+        ui::ShowError(e.Text());
+    } catch (const std::wstring &text) {
+        ui::ShowError(text);
+    } catch (const std::exception &e) {
+        ui::ShowError(rtl::Widen(e.what()));
+    }
 }
 
 int TfrmMain::FileTypeIndex() const { return grpFileType_->checkedId(); }
 int TfrmMain::ExternalTypeIndex() const { return grpExternalType_->checkedId(); }
-
-static void CheckInGroup(QButtonGroup *group, int i)
-{
-    if (QAbstractButton *b = group->button(i)) {
-        b->setChecked(true);
-        return;
-    }
-    // Unticking every button of an exclusive group needs exclusivity off for a moment.
-    group->setExclusive(false);
-    for (QAbstractButton *b : group->buttons())
-        b->setChecked(false);
-    group->setExclusive(true);
-}
-
 void TfrmMain::SetFileTypeIndex(int i) { CheckInGroup(grpFileType_, i); }
 void TfrmMain::SetExternalTypeIndex(int i) { CheckInGroup(grpExternalType_, i); }
 
@@ -99,8 +161,21 @@ void TfrmMain::ShowPage(int page)
 
 int TfrmMain::CurrentPage() const { return ui_->PageControl->currentIndex(); }
 
-void TfrmMain::AppendUser(const QString &line) { ui_->memUser->appendPlainText(line); }
-void TfrmMain::AppendUser(const std::wstring &line) { AppendUser(QString::fromStdWString(line)); }
+void TfrmMain::AppendUser(const std::wstring &line) { ui_->memUser->appendPlainText(QString::fromStdWString(line)); }
+
+int TfrmMain::ItemIndex(const QComboBox *box)
+{
+    const int i = box->currentIndex();
+    return i >= 0 && box->itemText(i) == box->currentText() ? i : -1;
+}
+
+void TfrmMain::SetReferenceDate(int year, int month, int day)
+{
+    bSettingRefDate = true;
+    ui_->dtpDataRif->setDate(QDate(year, month, day));
+    bSettingRefDate = false;
+    dtReference.Set(day, month, year);
+}
 
 void TfrmMain::RequestTermination()
 {
@@ -109,17 +184,18 @@ void TfrmMain::RequestTermination()
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+// The start-up runs at the first activation. A window manager may never activate the
+// window (a bare X server), so the first show schedules it too; it runs once either way.
 void TfrmMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (!bStartUpAttempted)
+        QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
 }
 
 void TfrmMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-}
-
-void TfrmMain::closeEvent(QCloseEvent *event)
-{
-    QMainWindow::closeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !bStartUpAttempted)
+        Guarded([this] { FormActivate(); });
 }

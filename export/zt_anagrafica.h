@@ -10,6 +10,7 @@
 
 class OrvHyperTrack;
 class OrvDBUtils;
+class OrvLogFile;
 
 // Where the export's warnings go (the run's annotation log): a line and its severity
 // (1 warning).
@@ -158,6 +159,8 @@ public:
     // Settings and collaborators (not owned).
     void SetOutputFile(OrvHyperTrack *file) { output_ = file; }
     OrvHyperTrack *OutputFile() const { return output_; }
+    // The run's annotation log (not owned; null detaches it): the country warnings go there.
+    void SetLog(OrvLogFile *log);
     void SetLogWriter(OrvLogWriter writer) { log_ = std::move(writer); }
     void SetProgressBar(OrvProgressBar *bar) { progress_ = bar; }
     void SetMessageMemo(OrvMessageMemo *memo) { memo_ = memo; }

@@ -5,6 +5,7 @@
 #include "export/zt_anagrafica.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
+#include "framework/logfile.h"
 #include "framework/querybase.h"
 #include "framework/textexception.h"
 #include "platform/database/dataset.h"
@@ -78,6 +79,14 @@ std::wstring QuoteIdentifier(const std::wstring &name)
 }
 
 } // namespace
+
+void Orv_ZTAnagrafica::SetLog(OrvLogFile *log)
+{
+    if (log == nullptr)
+        log_ = nullptr;
+    else
+        log_ = [log](const std::wstring &line, int severity) { log->WriteString(line, severity); };
+}
 
 void Orv_ZTAnagrafica::Warn(const std::wstring &line)
 {

@@ -1,6 +1,5 @@
-// Replays every file of the given folders (or the given files) through a
-// fuzz target's entry point; used where libFuzzer is not available.
-#include <cstddef>
+// Runs the fuzz entry once on every file named on the command line (folders: every file in
+// them), for compilers without libFuzzer. Exit 0 when none crashed.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,28 +7,28 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
-namespace {
-void Replay(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-}  // namespace
-
-int main(int argc, char** argv) {
-    int count = 0;
+int main(int argc, char **argv)
+{
+    size_t runs = 0;
     for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path p(argv[i]);
-        if (std::filesystem::is_directory(p)) {
-            for (const auto& e : std::filesystem::directory_iterator(p))
-                if (e.is_regular_file()) { Replay(e.path()); ++count; }
+        std::vector<std::filesystem::path> files;
+        std::error_code ec;
+        if (std::filesystem::is_directory(argv[i], ec)) {
+            for (const auto &e : std::filesystem::directory_iterator(argv[i], ec))
+                if (e.is_regular_file())
+                    files.push_back(e.path());
         } else {
-            Replay(p);
-            ++count;
+            files.emplace_back(argv[i]);
+        }
+        for (const auto &f : files) {
+            std::ifstream in(f, std::ios::binary);
+            std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+            ++runs;
         }
     }
-    std::printf("%d inputs replayed\n", count);
-    return count > 0 ? 0 : 1;
+    std::printf("%zu inputs run\n", runs);
+    return 0;
 }

@@ -251,3 +251,45 @@ TEST(Orv_ZTAnagrafica, BlockFileNamesComeFromTheFirstBlocksName)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Orv_ZTAnagrafica, ClassifySubject)
+{
+    Orv_ZTAnagrafica empty;
+    EXPECT_FALSE(empty.ClassifySubject());
+    EXPECT_EQ(empty.GetSubjectType(), 9);
+
+    Orv_ZTAnagrafica person; // a personal tax code without VAT number: the display name is split
+    person.SetDisplayName(L"ROSSI MARIO");
+    person.SetTaxCode(L"RSSMRA80A01H501U");
+    EXPECT_TRUE(person.ClassifySubject());
+    EXPECT_EQ(person.GetSubjectType(), 1);
+    EXPECT_EQ(Or(person.GetSurname()), L"ROSSI");
+    EXPECT_EQ(Or(person.GetFirstName()), L"MARIO");
+
+    Orv_ZTAnagrafica professional; // with a VAT number: classified by title
+    professional.SetDisplayName(L"ARCH. BIANCHI LUCA");
+    professional.SetTaxCode(L"BNCLCU70A01F205X");
+    professional.SetVatNumber(L"01234567890");
+    EXPECT_TRUE(professional.ClassifySubject());
+    EXPECT_EQ(professional.GetSubjectType(), 2);
+
+    Orv_ZTAnagrafica company;
+    company.SetCompanyName(L"Alfa S.r.l.");
+    company.SetTaxCode(L"01234567890");
+    EXPECT_TRUE(company.ClassifySubject());
+    EXPECT_EQ(company.GetLegalForm(), 2);
+    EXPECT_EQ(company.GetSubjectType(), 6);
+
+    Orv_ZTAnagrafica unnamed; // no company name: the composed display name becomes it
+    unnamed.SetSurname(L"VERDI");
+    unnamed.SetFirstName(L"ANNA");
+    unnamed.SetTaxCode(L"01234567890");
+    EXPECT_TRUE(unnamed.ClassifySubject());
+    EXPECT_EQ(Or(unnamed.GetCompanyName()), L"VERDI ANNA");
+    EXPECT_EQ(unnamed.GetLegalForm(), 99);
+    EXPECT_EQ(unnamed.GetSubjectType(), 9);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include "export/hypertrack.h"
 #include "export/zt_anagrafica.h"
+#include "framework/logfile.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/testutil.h"
 #include "platform/rtl/text.h"
@@ -129,6 +130,9 @@ protected:
 TEST_F(Export, ClientsOfATableIntoBlockFilesReadBackFieldByField)
 {
     auto out = Output("CLIENTI.TXT");
+    OrvLogFile log(1024, OrvFile::ModeCreate);
+    ASSERT_TRUE(log.BeginFile(rtl::Widen(dir_.File("ANAGRAFICHE.LOG")).c_str(), L"Esportazione anagrafiche"));
+    a_.SetLog(&log);
     a_.SetWriteHeader(true);
     a_.SetBlockSize(2);
     ASSERT_TRUE(a_.Export("Clienti", true)) << (ui_.boxes.empty() ? "" : rtl::Narrow(ui_.boxes[0].text));
@@ -175,8 +179,11 @@ TEST_F(Export, ClientsOfATableIntoBlockFilesReadBackFieldByField)
     EXPECT_EQ(ReadBack("CLIENTI_02.TXT", false).size(), 2u);
     EXPECT_EQ(ReadBack("CLIENTI_03.TXT", false).size(), 1u);
 
-    EXPECT_EQ(log_, (std::vector<std::wstring>{
-                        L"1 (W) Cod.Fiscale: XYZ123 - Nazione (ZZ) non trovata inserita Timor Est"}));
+    EXPECT_EQ(log.Warnings(), 1);
+    log.Close();
+    EXPECT_NE(testutil::ReadBytes(dir_.File("ANAGRAFICHE.LOG"))
+                  .find("(W) Cod.Fiscale: XYZ123 - Nazione (ZZ) non trovata inserita Timor Est\r\n"),
+              std::string::npos);
     EXPECT_EQ(memo_.lines, (std::vector<std::wstring>{L"Scrittura file anagrafiche: blocco 1",
                                                       L"Scrittura file anagrafiche: blocco 2",
                                                       L"Scrittura file anagrafiche: blocco 3"}));
@@ -313,6 +320,53 @@ TEST_F(Export, CountryLookup)
         EXPECT_EQ(log_, c.warning.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{c.warning});
     }
     EXPECT_TRUE(ui_.boxes.empty()); // the quoted code made no SQL error
+}
+
+} // namespace
+
+namespace {
+
+TEST(ExportRecord, BirthDataOnlyWithABirthplaceAndCleanedTextsStayCleaned)
+{
+    testutil::TempDir dir;
+    auto out = Orv_ZTAnagrafica::MakeOutputFile();
+    ASSERT_TRUE(out->Open(dir.File("one.txt").c_str(), OrvFile::ModeCreate));
+    Orv_ZTAnagrafica a;
+    a.SetOutputFile(out.get());
+    a.ReferenceDate().Set(1, 6, 2024);
+
+    a.SetNaturalPerson(true);
+    a.SetForeignFlag(0);
+    a.SetSurname(L"Rossi;\u00E8");
+    ASSERT_TRUE(a.WriteRecord());
+    EXPECT_EQ(std::wstring(a.GetSurname()), L"Rossi  ");
+
+    a.SetBirthPlace(L"Roma");
+    a.BirthDate().Set(2, 1, 1980);
+    a.SetBirthProvince(L"RM");
+    a.SetCivilStatus(2);
+    ASSERT_TRUE(a.WriteRecord());
+    out->Close();
+
+    const std::string bytes = testutil::ReadBytes(dir.File("one.txt"));
+    EXPECT_EQ(bytes,
+              ";1;;Rossi  ;;;;;;;;;;;0;;;00000;;;;;;;;;;;\r\n"
+              ";1;;Rossi  ;;;;;*;2;1980-01-02;Roma;00000;RM;0;;;00000;;;;;;;;;;;\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Export, ABlockFileThatCannotBeOpenedStopsTheExport)
+{
+    std::filesystem::create_directory(dir_.File("CLIENTI_02.TXT")); // in the way of block 2
+    auto out = Output("CLIENTI.TXT");
+    a_.SetBlockSize(2);
+    EXPECT_FALSE(a_.Export("Clienti", true));
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text.rfind(L"Apertura di ", 0), 0u) << rtl::Narrow(ui_.boxes[0].text);
+    EXPECT_EQ(ReadBack("CLIENTI.TXT", false).size(), 2u); // block 1 is kept whole
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace spreadsheet::xlsx {
 
-constexpr size_t kMaxPartBytes = 512u << 20;    // inflated size of one part
+constexpr size_t kMaxPartBytes = 256u << 20;    // inflated size of one part
 constexpr size_t kMaxPackageBytes = 1536u << 20; // of all parts together
 constexpr size_t kMaxParts = 20000;
 

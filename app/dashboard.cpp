@@ -1,0 +1,212 @@
+// Report page checks: inputs, the dashboard of the accessory tables and their freshness,
+// the report type's close-up and the competences flag.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <filesystem>
+
+#include "framework/sqlite_dbutils.h"
+#include "framework/winstepper.h"
+#include "platform/database/dataset.h"
+#include "platform/rtl/format.h"
+#include "platform/ui/ui.h"
+#include "ui_zt_interface_frm.h"
+#include "window_rules.h"
+#include "zt_interface_frm.h"
+
+namespace fs = std::filesystem;
+
+bool TfrmMain::ValidatePage(bool showMessages)
+{
+    ui_->memUser->clear();
+    if (CurrentPage() == pgOperate)
+        return ValidateReportInputs(showMessages);
+    if (!showMessages && pStepper)
+        pStepper->GoTo(0);
+    return true;
+}
+
+bool TfrmMain::ValidateReportInputs(bool showMessages)
+{
+    auto &f = *ui_;
+    if (f.tbFileIn->text().isEmpty()) {
+        if (showMessages)
+            ui::ShowError(L"Il file sorgente non è stato dichiarato");
+        f.tbFileIn->setFocus();
+        if (pStepper)
+            pStepper->GoTo(0);
+        return false;
+    }
+    if (f.tbDenominazione->text().isEmpty()) {
+        ui::ShowError(L"Inserito nome campo denominazione: 'DESCRIZIONE'");
+        f.tbDenominazione->setText(QStringLiteral("DESCRIZIONE"));
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(f.tbFileIn->text().toStdWString(), ec)) {
+        if (showMessages)
+            ui::ShowError(L"Il file sorgente non esiste");
+        if (pStepper)
+            pStepper->GoTo(0);
+        return false;
+    }
+    if (f.tbDestFolder->text().isEmpty()) {
+        if (showMessages)
+            ui::ShowError(L"La cartella degli output non è stata impostata");
+        f.tbDestFolder->setFocus();
+        return false;
+    }
+    const fs::path dest(f.tbDestFolder->text().toStdWString());
+    if (!fs::is_directory(dest, ec)) {
+        fs::create_directories(dest, ec);
+        // Success only when the folder really is there afterwards.
+        if (!fs::is_directory(dest, ec)) {
+            ui::ShowError(L"Ci sono stati problemi nella creazione della cartella degli output");
+            return false;
+        }
+        AppendUser(L"La cartella di Output è stata creata sul disco");
+    }
+    const bool atStep1 = pStepper && pStepper->CurrentStep() == 1;
+    if (ItemIndex(f.cboReportType) < 0 && atStep1) {
+        ui::ShowError(L"Devi selezionare il tipo di report da elaborare");
+        f.cboReportType->setFocus();
+        return false;
+    }
+    if (ItemIndex(f.cboJobType) < 0 && atStep1) {
+        ui::ShowError(L"Devi selezionare il tipo di lavoro da elaborare");
+        f.cboJobType->setFocus();
+        return false;
+    }
+    if (!bTimesCostsOn)
+        return true;
+    return CheckAccessoryTables();
+}
+
+bool TfrmMain::CheckTableFreshness(const wchar_t *table, QCheckBox *box, QLineEdit *field)
+{
+    box->setChecked(false);
+    if (!pDatabase->TableExistsW(table)) {
+        field->setText(QStringLiteral("Tab.Assente"));
+        return false;
+    }
+    // The table name is one of the program's own, never a user's text.
+    sSql = rtl::FormatW(L"SELECT MIN(DataIn), count(*) FROM %s", table);
+    if (!pDatabase->RunW(sSql.c_str(), 1, true, -1, true)) {
+        ui::ShowError(L"Errore nella query del pannello Date");
+        return false;
+    }
+    db::DataSet *ds = pDatabase->ActiveDataSet();
+    ds->First();
+    if (ds->Eof() || ds->Fields(1).AsInteger() == 0)
+        return false;
+    if (!dtScratch.ParseAutoW(ds->Fields(0).AsWideString())) {
+        field->setText(QStringLiteral("Data non valida"));
+        return false;
+    }
+    field->setText(QString::fromStdWString(dtScratch.FormatW(L"GG/MM/AAAA")));
+    dtScratch.Advance(ui_->udTempoLatenza->value());
+    if (dtToday.IsAfter(dtScratch)) {
+        ui::ShowWarning(rtl::FormatW(L"Tempo di latenza scaduto reimportare tabella %s più recente", table));
+        box->setChecked(false);
+        return false;
+    }
+    box->setChecked(true);
+    return true;
+}
+
+void TfrmMain::RefreshDashboard()
+{
+    auto &f = *ui_;
+    if (!pDatabase || !pDatabase->IsConnected()) {
+        ui::ShowError(L"Database non collegato");
+        return;
+    }
+    f.gpbCruscotto->setVisible(true);
+    CheckTableFreshness(L"Anagrafiche", f.chkAnag, f.tbAnagDate);
+    if (f.chkCompetExt->isChecked()) {
+        f.chkCompet->setVisible(true);
+        f.tbCompetDate->setVisible(true);
+        f.chkCompet->setChecked(true);
+        if (CheckTableFreshness(L"Competenze", f.chkCompet, f.tbCompetDate) && bCompetencesFromFile)
+            bCompetenzeFresh = true;
+    } else {
+        f.chkCompet->setVisible(false);
+        f.tbCompetDate->clear();
+        f.tbCompetDate->setVisible(false);
+    }
+    if (CheckTableFreshness(L"Tempistica", f.chkTime, f.tbTimeDate)) {
+        bTimesCostsOn = true;
+        CheckTableFreshness(L"DateAggiornamento", f.chkDate, f.tbDateDate);
+        return;
+    }
+    bCompetencesFromFile = false;
+    ui::ShowError(L"La tabella tempi e costi non è popolata o riporta dati obsoleti\r\nReimportare i dati");
+    bTimesCostsOn = false;
+}
+
+bool TfrmMain::CheckAccessoryTables()
+{
+    auto &f = *ui_;
+    RefreshDashboard();
+    const bool competences = f.chkCompetExt->isChecked();
+    if (f.chkAnag->isChecked() && f.chkTime->isChecked() && f.chkDate->isChecked() &&
+        (!competences || f.chkCompet->isChecked())) {
+        bTimesCostsOn = true;
+        return true;
+    }
+    // Once the user chose to go on in this session, stale tables are not asked about again.
+    if (!bUserWentOn &&
+        !ui::AskYesNo(L"Attenzione", L"Non tutte le tabelle accessorie sono aggiornate\r\nProseguo ugualmente??")) {
+        bUserWentOn = false;
+        bTimesCostsOn = false;
+        return false;
+    }
+    // Going on waives the freshness only: lookups stay off for a table that is not there.
+    bUserWentOn = true;
+    const bool haveTimes = pDatabase && pDatabase->IsConnected() && pDatabase->TableExistsW(L"Tempistica");
+    const bool haveCompetences = pDatabase && pDatabase->IsConnected() && pDatabase->TableExistsW(L"Competenze");
+    const bool haveMaster = pDatabase && pDatabase->IsConnected() && pDatabase->TableExistsW(L"Anagrafiche");
+    const bool haveDates = pDatabase && pDatabase->IsConnected() && pDatabase->TableExistsW(L"DateAggiornamento");
+    f.chkAnag->setChecked(haveMaster);
+    f.chkTime->setChecked(haveTimes);
+    f.chkDate->setChecked(haveDates);
+    if (competences)
+        f.chkCompet->setChecked(haveCompetences);
+    if (!haveCompetences)
+        bCompetencesFromFile = false;
+    bTimesCostsOn = haveTimes;
+    return true;
+}
+
+void TfrmMain::cboReportTypeCloseUp()
+{
+    auto &f = *ui_;
+    if (f.cboReportType->currentText().toLower().contains(QStringLiteral("contabilit"))) {
+        f.gpbCruscotto->setVisible(true);
+        f.chkCompet->setVisible(f.chkCompetExt->isChecked());
+        f.tbCompetDate->setVisible(f.chkCompetExt->isChecked());
+        bCompetencesFromFile = f.chkCompetExt->isChecked();
+        if (!CheckAccessoryTables())
+            return;
+    } else {
+        f.gpbCruscotto->setVisible(false);
+        bTimesCostsOn = false;
+    }
+    // The reference date is the last day of the month before today's, however often the
+    // list is closed; a date the user picked himself stays.
+    if (!bRefDateSetByUser) {
+        const rtl::CivilDate d = window_rules::LastDayOfPreviousMonth({dtToday.Year(), dtToday.Month(), dtToday.Day()});
+        SetReferenceDate(d.year, d.month, d.day);
+    }
+}
+
+void TfrmMain::chkCompetExtClick()
+{
+    if (ui_->chkCompetExt->isChecked())
+        cboReportTypeCloseUp();
+    else
+        bCompetencesFromFile = false;
+}

@@ -1,0 +1,178 @@
+// Output and log folder from a chosen file, the output folder browser, the confirmation
+// of a typed source, and the tank folder with its external workbooks and Generale file.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
+
+#include "framework/winstepper.h"
+#include "platform/ui/ui.h"
+#include "ui_zt_interface_frm.h"
+#include "window_rules.h"
+#include "zt_interface_frm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IEqual(const std::wstring &a, const std::wstring &b)
+{
+    return QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
+}
+
+// Files of folder whose name (without extension) matches "*" or "*<suffix>" and whose
+// extension equals ext ("*" any), both ignoring case as the office's file system does.
+// Returns the real names, sorted, with and without their extension.
+struct FoundFile {
+    std::wstring stem, name;
+};
+std::vector<FoundFile> ListFolder(const std::wstring &folder, const std::wstring &namePrefix,
+                                  const std::wstring &nameSuffix, const std::wstring &ext)
+{
+    std::vector<FoundFile> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec))
+            continue;
+        const std::wstring stem = it->path().stem().wstring();
+        std::wstring e = it->path().extension().wstring();
+        if (!e.empty())
+            e.erase(0, 1);
+        if (ext != L"*" && !IEqual(e, ext))
+            continue;
+        const QString s = QString::fromStdWString(stem);
+        if (!s.startsWith(QString::fromStdWString(namePrefix), Qt::CaseInsensitive) ||
+            !s.endsWith(QString::fromStdWString(nameSuffix), Qt::CaseInsensitive))
+            continue;
+        found.push_back({stem, it->path().filename().wstring()});
+    }
+    std::sort(found.begin(), found.end(), [](const FoundFile &a, const FoundFile &b) { return a.name < b.name; });
+    return found;
+}
+
+} // namespace
+
+bool TfrmMain::PrepareOutputFolder(QLineEdit *fileField)
+{
+    const fs::path file(fileField->text().toStdWString());
+    std::wstring folder = (file.parent_path() / L"Output").wstring() + L"/";
+    ui_->tbDestFolder->setText(QString::fromStdWString(folder));
+    ui_->tbLogFileFolder->setText(QString::fromStdWString(folder));
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return true;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec); // success only when the folder is really there
+}
+
+void TfrmMain::spbChangeOutputFolderClick()
+{
+    if (AliasIndex(L"WORK") < 0) {
+        ui::ShowError(L"Cartella con alias=WORK non identificata");
+        return;
+    }
+    setFocus();
+    std::wstring chosen;
+    if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen))
+        ui_->tbDestFolder->setText(QString::fromStdWString(chosen));
+    ValidatePage(false);
+}
+
+void TfrmMain::SpeedButton1Click()
+{
+    if (!pStepper || pStepper->CurrentStep() != 0)
+        return;
+    if (!PrepareOutputFolder(ui_->tbAux_FileIn)) {
+        ui::ShowError(L"Creazione cartella di output non avvenuta");
+        return;
+    }
+    pStepper->Next(-1);
+}
+
+void TfrmMain::rgpExternalTypeClick()
+{
+    auto &f = *ui_;
+    f.memExternal->clear();
+    f.lbExternalFiles->clear();
+    const int type = ExternalTypeIndex();
+    const bool clients = type == 0;
+    f.tbMainFile->setVisible(clients);
+    f.lblMainFile->setVisible(clients);
+    f.btnMainFile->setVisible(clients);
+    f.memExternal->appendPlainText(clients ? QStringLiteral("Le righe vengono accodate al foglio Excel esistente")
+                                           : QStringLiteral("I dati vengono accodati alla tabella esistente"));
+    bExternalMode = true;
+    f.cboExternalSuffix->setCurrentIndex(type);
+    if (!f.lbeExternalTank->text().isEmpty())
+        ListExternalFiles();
+}
+
+void TfrmMain::ChooseTankFolder()
+{
+    std::wstring chosen;
+    if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen))
+        ui_->lbeExternalTank->setText(QString::fromStdWString(chosen));
+    FindGeneralFile();
+    if (ExternalTypeIndex() >= 0)
+        ListExternalFiles();
+}
+
+void TfrmMain::ListExternalFiles()
+{
+    auto &f = *ui_;
+    if (f.lbeExternalTank->text().isEmpty()) {
+        ui::ShowError(L"Seleziona la cartella serbatoio");
+        return;
+    }
+    std::wstring ext;
+    if (const int i = ItemIndex(f.cboExternalExt); i >= 0)
+        ext = f.cboExternalExt->itemText(i).toStdWString();
+    else
+        f.cboExternalExt->setCurrentText(QStringLiteral("*"));
+    const int suffix = ItemIndex(f.cboExternalSuffix);
+    const std::wstring nameSuffix = suffix == 1 ? f.cboExternalSuffix->itemText(1).toStdWString() : L"";
+
+    std::vector<std::wstring> names;
+    if (!ext.empty())
+        for (const FoundFile &file : ListFolder(f.lbeExternalTank->text().toStdWString(), L"", nameSuffix, ext))
+            names.push_back(file.stem);
+    f.lbExternalFiles->clear();
+    for (const std::wstring &name : window_rules::FilterExternalNames(names, suffix))
+        f.lbExternalFiles->addItem(QString::fromStdWString(name));
+}
+
+void TfrmMain::cboExternalExtCloseUp()
+{
+    ui_->lbExternalFiles->clear();
+    if (!ui_->lbeExternalTank->text().isEmpty() && ExternalTypeIndex() >= 0)
+        ListExternalFiles();
+}
+
+void TfrmMain::FindGeneralFile()
+{
+    auto &f = *ui_;
+    if (f.lbeExternalTank->text().isEmpty()) {
+        ui::ShowError(L"Seleziona la cartella serbatoio");
+        return;
+    }
+    if (ItemIndex(f.cboExternalExt) < 0)
+        f.cboExternalExt->setCurrentText(QStringLiteral("*"));
+    const std::wstring parent = window_rules::TankParentFolder(f.lbeExternalTank->text().toStdWString());
+    std::vector<FoundFile> found;
+    if (!parent.empty())
+        found = ListFolder(parent, L"Generale", L"", f.cboExternalExt->currentText().toStdWString());
+    if (found.empty()) {
+        ui::ShowWarning(L"Il file GeneralXXX non è stato trovato nella cartella superiore\r\n"
+                        L"Inserirlo manualmente con il tasto 'Modifica'");
+    } else if (found.size() == 1) {
+        // The file's real name: on this file system the extension's case matters.
+        f.tbMainFile->setText(QString::fromStdWString(parent + found[0].name));
+    } else {
+        ui::ShowWarning(L"Più di un file GeneralXXX è stato trovato nella cartella superiore\r\n"
+                        L"Inserire manualmente quello corretto con il tasto 'Modifica'");
+    }
+}

@@ -1,0 +1,225 @@
+#include "settings_file.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/rtl/filelookup.h"
+#include "platform/rtl/text.h"
+
+namespace settings_file {
+
+namespace {
+
+// Decodes one well-formed UTF-8 sequence at s[i]; returns its length, 0 when the bytes
+// there are not one (stray continuation, overlong form, surrogate, beyond U+10FFFF).
+size_t DecodeUtf8(std::string_view s, size_t i, char32_t &cp)
+{
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t len;
+    char32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
+    else return 0;
+    if (i + len > s.size())
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+bool IEquals(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::wstring DecodeLine(std::string_view raw)
+{
+    std::wstring out;
+    out.reserve(raw.size());
+    for (size_t i = 0; i < raw.size();) {
+        const auto b = static_cast<unsigned char>(raw[i]);
+        if ((b >= 0x20 && b <= 0x7E) || b == '\r') {
+            out.push_back(static_cast<wchar_t>(b));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        if (b >= 0x80) {
+            if (size_t len = DecodeUtf8(raw, i, cp)) {
+                out.push_back(static_cast<wchar_t>(cp));
+                i += len;
+                continue;
+            }
+        }
+        out.push_back(L' ');
+        ++i;
+    }
+    return out;
+}
+
+bool ReadLines(const std::string &path, std::vector<std::wstring> &lines)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    std::string_view rest(data);
+    if (rest.substr(0, 3) == "\xEF\xBB\xBF")
+        rest.remove_prefix(3);
+    lines.clear();
+    while (!rest.empty()) {
+        size_t lf = rest.find('\n');
+        std::string_view line = rest.substr(0, lf);
+        rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        // An over-long line reads as several lines, none of which splits a character.
+        do {
+            std::string_view piece = line.size() > kReadLineBytes ? rtl::Utf8CutBytes(line, kReadLineBytes) : line;
+            if (piece.empty())
+                piece = line.substr(0, 1);
+            lines.push_back(DecodeLine(piece));
+            line.remove_prefix(piece.size());
+        } while (!line.empty());
+    }
+    return true;
+}
+
+std::map<std::string, std::wstring> ParseKnownKeys(const std::vector<std::wstring> &lines,
+                                                   const std::vector<std::string> &keys)
+{
+    std::map<std::string, std::wstring> found;
+    for (const std::wstring &line : lines) {
+        if (line.empty() || line[0] == L';' || line.size() < 8)
+            continue;
+        const std::string head = rtl::Narrow(line.substr(0, 8));
+        for (const std::string &key : keys) {
+            if (IEquals(head, key)) {
+                found[key] = line.substr(8);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+int LeadingNumber(std::wstring_view value)
+{
+    size_t i = 0;
+    while (i < value.size() && (value[i] == L' ' || (value[i] >= L'\t' && value[i] <= L'\r')))
+        ++i;
+    bool negative = false;
+    if (i < value.size() && (value[i] == L'+' || value[i] == L'-'))
+        negative = value[i++] == L'-';
+    long long n = 0;
+    for (; i < value.size() && value[i] >= L'0' && value[i] <= L'9'; ++i) {
+        n = n * 10 + (value[i] - L'0');
+        if (n > static_cast<long long>(INT_MAX) + 1)
+            n = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        n = -n;
+    if (n > INT_MAX)
+        n = INT_MAX;
+    return static_cast<int>(n);
+}
+
+std::string EncodeLine(std::wstring_view line)
+{
+    std::wstring clean(line);
+    for (wchar_t &c : clean)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    std::string utf8 = rtl::Narrow(clean);
+    return std::string(rtl::Utf8CutBytes(utf8, kMaxLineBytes));
+}
+
+bool WriteLinesAtomically(const std::string &path, const std::vector<std::wstring> &lines,
+                          std::string &error)
+{
+    namespace fs = std::filesystem;
+    std::string body;
+    for (const std::wstring &line : lines) {
+        body += EncodeLine(line);
+        body += "\r\n";
+    }
+    const fs::path target(path);
+    std::string tmpl = (target.parent_path().empty() ? fs::path(".") : target.parent_path()) /
+                       ("." + target.filename().string() + ".XXXXXX");
+    int fd = mkstemp(tmpl.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // The new file keeps the permissions of the one it replaces.
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0)
+        fchmod(fd, st.st_mode & 07777);
+    else {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+    bool ok = true;
+    for (size_t done = 0; ok && done < body.size();) {
+        ssize_t n = ::write(fd, body.data() + done, body.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = false;
+            error = std::strerror(errno);
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (ok && fsync(fd) != 0) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
+        ok = false;
+        error = std::strerror(errno);
+    }
+    if (!ok)
+        ::unlink(tmpl.c_str());
+    return ok;
+}
+
+std::string LocateInFolder(const std::string &folder, const std::string &fileName)
+{
+    const std::string found = rtl::FindFileIgnoringCase(folder, fileName);
+    return found.empty() ? (std::filesystem::path(folder) / fileName).string() : found;
+}
+
+} // namespace settings_file

@@ -1,0 +1,254 @@
+// Start-up at the first activation, shut-down, the database, table prototypes and run logs.
+#include <QAction>
+#include <QApplication>
+#include <QStatusBar>
+#include <filesystem>
+
+#include "framework/apex.h"
+#include "framework/fileutils.h"
+#if __has_include("framework/logdatev.h")
+#include "framework/logdatev.h"
+#define ZT_HAVE_LOG 1
+#endif
+#if __has_include("framework/xls_reader.h")
+#include "framework/xls_reader.h"
+#define ZT_HAVE_READER 1
+#endif
+#include "framework/mydircollection.h"
+#include "framework/sqlite_dbutils.h"
+#include "framework/textexception.h"
+#include "framework/winstepper.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/text.h"
+#include "platform/ui/qt/qt_views.h"
+#include "platform/ui/ui.h"
+#include "settings_file.h"
+#include "ui_zt_interface_frm.h"
+#include "window_rules.h"
+#include "zt_interface_frm.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool UpperContains(const std::wstring &text, const wchar_t *what)
+{
+    return QString::fromStdWString(text).toUpper().contains(QString::fromWCharArray(what));
+}
+
+} // namespace
+
+int TfrmMain::AliasIndex(const wchar_t *alias) const
+{
+    return pFolders ? pFolders->IndexOfAlias(alias) : -1;
+}
+
+std::wstring TfrmMain::AliasFolderW(const wchar_t *alias)
+{
+    if (!pFolders)
+        throw OrvTextException(std::wstring(alias) + L"\r\nNome di oggetto non trovato!");
+    OrvMyDirItem *item = pFolders->ItemByAlias(alias); // shows its box and throws when missing
+    return item && item->Path() ? std::wstring(item->Path()) : std::wstring();
+}
+
+std::string TfrmMain::AliasFolder(const wchar_t *alias) { return rtl::Narrow(AliasFolderW(alias)); }
+
+void TfrmMain::FormActivate()
+{
+    if (!bFirstActivation || bStartUpAttempted)
+        return;
+    bStartUpAttempted = true;
+
+    pFolders = std::make_unique<OrvMyDirCollection>();
+    pFolders->Load(nullptr);
+    if (pFolders->Status().Any()) {
+        ui::ShowError(L"Cartelle della procedura non definite correttamente");
+        RequestTermination();
+        return;
+    }
+    if (!StartUp())
+        RequestTermination();
+
+    try {
+        formView_ = std::make_unique<ui::QtFormView>(this);
+        actionsView_ = std::make_unique<ui::QtActionListView>(
+            this, std::vector<std::wstring>{L"act01_FileSource", L"act02_Verify", L"act03_Transform", L"act04_End"});
+        pStepper = std::make_unique<OrvWinStepper>(4, *formView_, *actionsView_);
+        pStepper->MakeAvailable(3);
+        for (const wchar_t *title : {L"Seleziona file sorgente", L"Verifiche preliminari",
+                                     L"Esportazione/Trasformazione dati", L"Uscita dal programma"})
+            pStepper->AddTitle(title);
+        for (const wchar_t *hint : {L"Selezione del file sorgente", L"Verifiche di congruenza preliminari",
+                                    L"Processa il file sorgente e genera l'output", L"Uscita dal programma"})
+            pStepper->AddHint(hint);
+        pStepper->ApplyHints();
+
+        ShowPage(pgImportAux);
+        PageControlChange(nullptr);
+        bntReportTypeReloadClick();
+    } catch (const OrvTextException &) {
+        // A missing WORK alias ends the set-up after the lookup's own box: the program
+        // then ends in order, and the start-up never runs a second time.
+        RequestTermination();
+        return;
+    }
+
+    setWindowTitle(windowTitle() + QString::fromStdString(rtl::Format(" [Rev. %s]", kRevision)));
+
+    // The reference date is today's date itself, not a round trip through a date text.
+    const rtl::CivilDate today = rtl::Today();
+    SetReferenceDate(today.year, today.month, today.day);
+    bFirstActivation = false;
+}
+
+void TfrmMain::FormDestroy()
+{
+    if (bDestroyed)
+        return;
+    bDestroyed = true;
+    // The closing save replaces the settings file only with what this run loaded from it:
+    // a start-up that failed before reading it would otherwise write the form's defaults
+    // over the office's settings. With no settings file yet, the defaults make the first one.
+    if (pFolders && ui_->chkSaveOpt->isChecked()) {
+        std::string path;
+        bool exists = true;
+        try {
+            exists = OptionsFilePath(path) && fs::exists(path);
+        } catch (...) {
+        }
+        if (bOptionsLoaded || !exists)
+            SaveOptions();
+    }
+#ifdef ZT_HAVE_READER
+    delete pReader;
+#endif
+    pReader = nullptr;
+    lstAdempimenti.clear();
+    lstCollabAliases.clear();
+    lstNextFreeRow.clear();
+    pStepper.reset();
+    actionsView_.reset();
+    formView_.reset();
+#ifdef ZT_HAVE_LOG
+    delete pLog; // closes a log still open; an empty one is deleted with it
+#endif
+    pLog = nullptr;
+    pPaths.reset();
+    pDatabase.reset();
+    pApex.reset();
+    pFolders.reset();
+}
+
+bool TfrmMain::StartUp()
+{
+    if (!pFolders || pFolders->Status().Any()) {
+        ui::ShowError(L"Componente DIR non inizializzato o in Stato di Errore");
+        return false;
+    }
+    if (AliasIndex(L"PTRN") < 0) {
+        ui::ShowError(L"Cartella con alias=PTRN non identificata");
+        return false;
+    }
+    if (!OpenDatabase()) {
+        ui::ShowError(L"L'inizializzazione del database è fallita");
+        return false;
+    }
+    try {
+        return LoadOptions();
+    } catch (const OrvTextException &) {
+        return false; // a missing DAUX alias: the lookup has shown its box
+    }
+}
+
+bool TfrmMain::OpenDatabase()
+{
+    if (pDatabase)
+        return true;
+    if (AliasIndex(L"PTRN") < 0) {
+        ui::ShowError(L"Cartella con alias=PTRN non identificata");
+        return false;
+    }
+    const std::wstring name = ui_->tbDBase->text().toStdWString();
+    if (name.empty()) {
+        ui::ShowError(L"Il database di appoggio non è stato dichiarato");
+        ShowPage(pgSettings);
+        ui_->tbDBase->setFocus();
+        return false;
+    }
+    std::wstring fileName = name;
+    if (!UpperContains(name, L".DB"))
+        fileName += L".db";
+    const std::string path = settings_file::LocateInFolder(AliasFolder(L"PTRN"), rtl::Narrow(fileName));
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        ui::ShowError(rtl::FormatW(L"IL FILE DATABASE (%s) NON ESISTE\r\nDEVE PRIMA ESSERE CREATO", name.c_str()));
+        ShowPage(pgSettings);
+        ui_->tbDBase->setFocus();
+        return false;
+    }
+    pDatabase = std::make_unique<OrvSQLite_DBUtils>(3, 0);
+    pDatabase->SetDatabase(path.c_str());
+    try {
+        pDatabase->Connect(true);
+    } catch (const std::wstring &text) {
+        ui::ShowError(text);
+        return false;
+    } catch (const OrvTextException &e) {
+        ui::ShowError(e.Text());
+        return false;
+    }
+    AppendUser(L"Database collegato");
+    return true;
+}
+
+bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix)
+{
+    const std::string path =
+        settings_file::LocateInFolder(AliasFolder(L"PTRN"), std::string(prototype) + ".tbl");
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        ui::ShowError(rtl::FormatW(L"Il prototipo tabella\r\n%s\r\nnon esiste nella cartella dei 'pattern'",
+                                   rtl::Widen(path).c_str()));
+        return false;
+    }
+    if (!pDatabase)
+        return false;
+    return pDatabase->CreateTableFromDescriptor(table, path.c_str(), indexPrefix);
+}
+
+bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)
+{
+#ifndef ZT_HAVE_LOG
+    (void)kind;
+    (void)title;
+    return false;
+#else
+    if (pLog)
+        pLog->Close();
+    else
+        pLog = new OrvLogDatev(132, 1, nullptr);
+
+    static const wchar_t *const kImportNames[] = {L"IMP_Anagrafiche", L"IMP_Tempistica", L"IMP_Competenze",
+                                                  L"IMP_DateAggiornamento", L"IMP_Clienti_Esterni",
+                                                  L"IMP_DateAggiornamento_Esterni"};
+    std::wstring folder, base;
+    if (kind <= 1) {
+        folder = ui_->tbDestFolder->text().toStdWString();
+        // The report type names the log; characters a file name cannot hold are replaced
+        // in the name only.
+        const std::wstring type = window_rules::FileNameSafe(ui_->cboReportType->currentText().toStdWString());
+        base = rtl::FormatW(kind == 0 ? L"ECONT_%s" : L"EDICH_%s", type.c_str());
+    } else if (kind <= 7) {
+        folder = ui_->tbLogFileFolder->text().toStdWString();
+        base = kImportNames[kind - 2];
+    } else {
+        return false;
+    }
+    // The field names the folder itself, with or without its trailing separator.
+    const std::wstring path = (fs::path(folder) / (base + L".LOG")).wstring();
+    pLog->SetFileNameW(path.c_str());
+    pLog->SetOpenMode(1);
+    pLog->SetRecordLength(1024);
+    return pLog->BeginFile(path.c_str(), title);
+#endif
+}

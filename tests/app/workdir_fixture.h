@@ -1,0 +1,90 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "platform/rtl/clock.h"
+#include "platform/ui/scripted_ui.h"
+#include "qt_app.h"
+#include "zt_interface_frm.h"
+
+namespace fs = std::filesystem;
+
+// A copy of the default working folder in a temp folder, with absolute folder aliases and
+// the database built from its script, as run.sh prepares it; the test runs inside it with
+// a fixed today and the scripted user.
+class WorkdirTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        std::string t = (fs::temp_directory_path() / "zt_workdir_XXXXXX").string();
+        root = mkdtemp(t.data());
+        const char *src = std::getenv("ZT_SOURCE_DIR");
+        ASSERT_NE(src, nullptr);
+        fs::copy(fs::path(src) / "resources" / "workdir", root, fs::copy_options::recursive);
+        WriteFoldersPat();
+        BuildDatabase();
+        oldCwd = fs::current_path();
+        fs::current_path(root);
+        rtl::SetFixedToday({2024, 5, 15});
+        bTimesCostsOn = true;
+        bCompetencesFromFile = false;
+        bCompetenzeFresh = false;
+        bUserWentOn = false;
+        user.OnFailure([](const std::string &what) { ADD_FAILURE() << what; });
+    }
+    void TearDown() override
+    {
+        fs::current_path(oldCwd);
+        rtl::ClearFixedToday();
+        fs::remove_all(root);
+    }
+
+    void WriteFoldersPat()
+    {
+        std::ofstream out(root / "folders.pat", std::ios::binary);
+        out << "[DIR_COUNT=3]\r\n"
+            << "1;Cartella di lavoro;WORK\r\nPATH=" << root.string() << "/\r\n"
+            << "2;Database e prototipi;PTRN\r\nPATH=" << (root / "pattern").string() << "/\r\n"
+            << "3;Impostazioni;DAUX\r\nPATH=" << (root / "ausiliari").string() << "/\r\n";
+    }
+
+    void BuildDatabase()
+    {
+        std::ifstream in(root / "pattern" / "StudioVelmora.sql", std::ios::binary);
+        const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Exec(script);
+    }
+
+    // Runs SQL on the database file directly, as another program would.
+    void Exec(const std::string &sql)
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open((root / "pattern" / "StudioVelmora.db").string().c_str(), &db), SQLITE_OK);
+        char *err = nullptr;
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    }
+
+    fs::path SettingsPath() const { return root / "ausiliari" / "QNT_StudioVelmora.PRS"; }
+
+    static std::string Slurp(const fs::path &p)
+    {
+        std::ifstream in(p, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static void Spit(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
+
+    fs::path root;
+    fs::path oldCwd;
+    ui::ScriptedUi user;
+};
