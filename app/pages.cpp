@@ -101,6 +101,8 @@ void TfrmMain::act02_VerifyExecute(QObject *)
         switch (FileTypeIndex()) {
         case 0:
             ok = ImportAnagrafiche();
+            // The import renumbers the obligations: the report types follow at once.
+            LoadReportTypes();
             break;
         case 1:
             if (!ui_->chkCompetExt->isChecked()) {

@@ -86,10 +86,11 @@ void TfrmMain::FormActivate()
         ShowPage(pgImportAux);
         PageControlChange(nullptr);
         bntReportTypeReloadClick();
-    } catch (...) {
-        // A missing alias ends the set-up after its own box: end the program in order.
+    } catch (const OrvTextException &) {
+        // A missing WORK alias ends the set-up after the lookup's own box: the program
+        // then ends in order, and the start-up never runs a second time.
         RequestTermination();
-        throw;
+        return;
     }
 
     setWindowTitle(windowTitle() + QString::fromStdString(rtl::Format(" [Rev. %s]", kRevision)));

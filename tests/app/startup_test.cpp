@@ -197,3 +197,22 @@ TEST_F(StartUpTest, FailedSaveIsReportedAndChangesNothing)
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "ausiliari"), fs::directory_iterator{}), 1);
     form.Form()->chkSaveOpt->setChecked(false);
 }
+
+// Without the WORK alias the first page cannot be set up: one box, the end, and the
+// office's settings untouched (the failed lookup leaves the alias list in error).
+TEST_F(StartUpTest, WithoutWorkAliasTheProgramEndsInOrder)
+{
+    Spit(root / "folders.pat", "[DIR_COUNT=2]\r\n2;Database;PTRN\r\nPATH=" + (root / "pattern").string() +
+                                   "/\r\n3;Impostazioni;DAUX\r\nPATH=" + (root / "ausiliari").string() + "/\r\n");
+    const std::string settings = std::string(kDefaults) + "; nota\r\n";
+    Spit(SettingsPath(), settings);
+    user.ExpectBox(L"Errore!", Answer::Ok, L"WORK\r\nNome di oggetto non trovato!");
+    {
+        TfrmMain form;
+        form.FormActivate();
+        EXPECT_TRUE(form.TerminationRequested());
+        form.FormActivate();
+    }
+    EXPECT_EQ(Slurp(SettingsPath()), settings);
+    EXPECT_EQ(user.Verify(), "");
+}

@@ -355,3 +355,18 @@ TEST(ExportRecord, BirthDataOnlyWithABirthplaceAndCleanedTextsStayCleaned)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Export, ABlockFileThatCannotBeOpenedStopsTheExport)
+{
+    std::filesystem::create_directory(dir_.File("CLIENTI_02.TXT")); // in the way of block 2
+    auto out = Output("CLIENTI.TXT");
+    a_.SetBlockSize(2);
+    EXPECT_FALSE(a_.Export("Clienti", true));
+    ASSERT_EQ(ui_.boxes.size(), 1u);
+    EXPECT_EQ(ui_.boxes[0].text.rfind(L"Apertura di ", 0), 0u) << rtl::Narrow(ui_.boxes[0].text);
+    EXPECT_EQ(ReadBack("CLIENTI.TXT", false).size(), 2u); // block 1 is kept whole
+}
+
+} // namespace
