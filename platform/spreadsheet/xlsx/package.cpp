@@ -148,7 +148,8 @@ bool WritePackage(const std::string &path, const std::vector<PackagePart> &parts
     }
     for (const PackagePart &p : parts) {
         zip_source_t *src = zip_source_buffer(za, p.bytes.data(), p.bytes.size(), 0);
-        if (!src || zip_file_add(za, p.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        zip_int64_t index = src ? zip_file_add(za, p.name.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) {
             if (src)
                 zip_source_free(src);
             error = "impossibile aggiungere la parte " + p.name + " (" + zip_strerror(za) + ")";
@@ -156,6 +157,9 @@ bool WritePackage(const std::string &path, const std::vector<PackagePart> &parts
             std::remove(temporary.c_str());
             return false;
         }
+        // Sheet XML is very repetitive: the fastest deflate level costs little in size and
+        // saves most of the time of a save.
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(za) != 0) {
         error = std::string("scrittura del file non riuscita (") + zip_strerror(za) + ")";

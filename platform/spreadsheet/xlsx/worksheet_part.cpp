@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "platform/spreadsheet/xlsx/shared_strings.h"
 #include "platform/spreadsheet/xlsx/xml_scanner.h"
@@ -443,9 +444,16 @@ void writeCols(std::string &out, const std::string &p, const Sheet &sheet)
 }
 
 void writeCell(std::string &out, const std::string &p, const Book &book, const Sheet &sheet, uint32_t row,
-               const Cell &c)
+               const Cell &c, const std::set<int32_t> &sharedMasters)
 {
     const Formula *f = c.formula && c.formula <= sheet.formulas.size() ? &sheet.formulas[c.formula - 1] : nullptr;
+    // A shared formula whose master cell is gone (its row removed) cannot be written: the cell
+    // keeps its cached value only.
+    if (f && f->type == Formula::Type::Shared && f->text.empty() && !sharedMasters.count(f->sharedIndex))
+        f = nullptr;
+    // Nor can a formula the loading back end kept only in its own form.
+    if (f && f->text.empty() && f->type != Formula::Type::Shared)
+        f = nullptr;
     out += "<" + p + "c r=\"" + CellName(row, c.col) + "\"";
     if (c.format)
         out += " s=\"" + std::to_string(c.format) + "\"";
@@ -517,6 +525,14 @@ void writeCell(std::string &out, const std::string &p, const Book &book, const S
 
 void writeSheetData(std::string &out, const std::string &p, const Book &book, const Sheet &sheet)
 {
+    std::set<int32_t> sharedMasters;
+    for (const Row &r : sheet.rows)
+        for (const Cell &c : r.cells)
+            if (c.formula && c.formula <= sheet.formulas.size()) {
+                const Formula &f = sheet.formulas[c.formula - 1];
+                if (f.type == Formula::Type::Shared && !f.text.empty())
+                    sharedMasters.insert(f.sharedIndex);
+            }
     out += "<" + p + "sheetData>";
     for (const Row &r : sheet.rows) {
         if (r.cells.empty() && !r.hidden && r.height < 0 && r.format < 0 && r.native.empty())
@@ -535,7 +551,7 @@ void writeSheetData(std::string &out, const std::string &p, const Book &book, co
         }
         out += ">";
         for (const Cell &c : r.cells)
-            writeCell(out, p, book, sheet, r.index, c);
+            writeCell(out, p, book, sheet, r.index, c, sharedMasters);
         out += "</" + p + "row>";
     }
     out += "</" + p + "sheetData>";

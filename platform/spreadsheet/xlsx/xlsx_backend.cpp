@@ -225,6 +225,11 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
         if (ParseUint(id, v) && v > maxSheetId && v < 0xFFFFFFF)
             maxSheetId = static_cast<unsigned>(v);
     }
+    std::string stringsName = loaded ? blobOr(book.native, "xlsx:strings") : "";
+    uint64_t stringCount = 0;
+    if (loaded)
+        ParseUint(blobOr(book.native, "xlsx:stringCount"), stringCount);
+    bool needStrings = false;
     std::vector<WorkbookSheet> listed;
     std::vector<int> order;
     bool anyRewritten = false, recalc = false, workbookChanged = !loaded;
@@ -254,8 +259,10 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
             putPart(part, WriteWorksheet(isNew ? "" : partBytes(part), book, s));
             anyRewritten = true;
             for (const Row &r : s.rows)
-                for (const Cell &c : r.cells)
+                for (const Cell &c : r.cells) {
                     recalc |= c.formula && !c.hasCachedValue;
+                    needStrings |= c.kind == CellKind::Text && c.text >= stringCount;
+                }
         }
         WorkbookSheet ws;
         ws.name = s.name;
@@ -270,13 +277,8 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
         ++position;
     }
 
-    // Shared strings: appended when the pool grew beyond the table read.
-    std::string stringsName = loaded ? blobOr(book.native, "xlsx:strings") : "";
-    uint64_t stringCount = 0;
-    ParseUint(blobOr(book.native, "xlsx:stringCount"), stringCount);
-    if (!loaded)
-        stringCount = 0;
-    if (book.StringCount() > stringCount || (!loaded && stringsName.empty())) {
+    // Shared strings: appended when a rewritten sheet uses strings beyond the table read.
+    if (needStrings || (!loaded && stringsName.empty())) {
         std::string original = stringsName.empty() ? "" : partBytes(stringsName);
         std::string out = WriteSharedStrings(original, book, original.empty() ? 0 : stringCount);
         if (stringsName.empty()) {

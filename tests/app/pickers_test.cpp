@@ -1,0 +1,104 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "framework/winstepper.h"
+#include "ui_zt_interface_frm.h"
+#include "workdir_fixture.h"
+
+using ui::Answer;
+
+class PickersTest : public WorkdirTest {
+protected:
+    void SetUp() override
+    {
+        WorkdirTest::SetUp();
+        form = std::make_unique<TfrmMain>();
+        form->FormActivate();
+        ASSERT_FALSE(form->TerminationRequested());
+        f = form->Form();
+    }
+    void TearDown() override
+    {
+        f->chkSaveOpt->setChecked(false);
+        form.reset();
+        EXPECT_EQ(user.Verify(), "");
+        WorkdirTest::TearDown();
+    }
+    QStringList Listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < f->lbExternalFiles->count(); ++i)
+            names << f->lbExternalFiles->item(i)->text();
+        return names;
+    }
+    std::unique_ptr<TfrmMain> form;
+    Ui::TfrmMain *f = nullptr;
+};
+
+// Choosing an import's source moves the output and log folders beside it, creating them.
+TEST_F(PickersTest, SourceFileSetsTheOutputFolders)
+{
+    const fs::path source = root / "Dati" / "Clienti.xls";
+    fs::create_directories(source.parent_path());
+    Spit(source, "x");
+    user.QueueFile(source.wstring());
+    f->act01_FileSource->trigger();
+    const QString output = QString::fromStdString((root / "Dati" / "Output").string() + "/");
+    EXPECT_EQ(f->tbAux_FileIn->text(), QString::fromStdString(source.string()));
+    EXPECT_EQ(f->tbDestFolder->text(), output);
+    EXPECT_EQ(f->tbLogFileFolder->text(), output);
+    EXPECT_TRUE(fs::is_directory(root / "Dati" / "Output"));
+    EXPECT_EQ(form->pStepper->CurrentStep(), 1);
+
+    // Cancelling the dialog changes nothing and stays at step 0.
+    user.QueueFile(L"");
+    f->act03_Transform->trigger();
+    f->act01_FileSource->trigger();
+    EXPECT_EQ(f->tbAux_FileIn->text(), QString::fromStdString(source.string()));
+    EXPECT_EQ(form->pStepper->CurrentStep(), 0);
+}
+
+// The tank folder lists its external workbooks by suffix and extension (extensions in any
+// case), and finds the one Generale workbook in the folder above it by its real name.
+TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
+{
+    const fs::path tank = root / "Esterni" / "Serbatoio";
+    fs::create_directories(tank);
+    for (const char *name : {"ClientiPN.xls", "Clienti.XLS", "Clientipn.xls", "Altro.xlsx", "Note.txt"})
+        Spit(tank / name, "x");
+    Spit(root / "Esterni" / "Generale2024.xls", "x");
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->rgpExternalType_0->click(); // "Import Clienti": suffix "Nessuno"
+    EXPECT_EQ(f->cboExternalSuffix->currentText(), QString("Nessuno"));
+    user.QueueFolder(tank.wstring());
+    f->act01_FileSource->trigger();
+    EXPECT_EQ(f->lbeExternalTank->text(), QString::fromStdString(tank.string()));
+    EXPECT_EQ(f->tbMainFile->text(), QString::fromStdString((root / "Esterni" / "Generale2024.xls").string()));
+    EXPECT_EQ(Listed(), (QStringList{"Clienti", "Clientipn"}));
+
+    f->rgpExternalType_1->click(); // "Date Aggiornam. prima nota": suffix "PN"
+    EXPECT_EQ(Listed(), (QStringList{"ClientiPN", "Clientipn"}));
+    EXPECT_TRUE(form->bExternalMode);
+
+    f->cboExternalExt->setCurrentIndex(1);
+    form->cboExternalExtCloseUp();
+    EXPECT_EQ(Listed(), QStringList{});
+
+    // Two Generale workbooks: a warning, and the field keeps its text.
+    Spit(root / "Esterni" / "Generale2023.xls", "x");
+    f->cboExternalExt->setCurrentIndex(0);
+    user.ExpectBox(L"Attenzione!", Answer::Ok, L"Più di un file GeneralXXX");
+    form->FindGeneralFile();
+    EXPECT_EQ(f->tbMainFile->text(), QString::fromStdString((root / "Esterni" / "Generale2024.xls").string()));
+
+    // A tank folder without a folder above it: the Generale workbook is not found.
+    f->lbeExternalTank->setText("Serbatoio");
+    user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+    form->FindGeneralFile();
+}
