@@ -176,6 +176,8 @@ void TfrmMain::act04_EndExecute(QObject *)
 
 bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
 {
+    if (bImportBusy)
+        return false; // while an import runs only its stop request reaches the wizard
     if (key != Qt::Key_Z || !(shift & Qt::ControlModifier) || !(shift & Qt::AltModifier) || !pStepper)
         return false;
     pStepper->Next(-1);

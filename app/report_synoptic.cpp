@@ -65,8 +65,10 @@ bool ReportRun::FillRespTable()
         Fail(L"Tab. Sinottica Resp: Errore in creazione", L"");
         return false;
     }
-    // One row per responsible alias, whatever the spellings of the name under it.
-    if (!RunSql(L"INSERT INTO SinotticaResp (Alias_resp, Responsabile) SELECT Alias_resp, MIN(Responsabile) "
+    // One row per responsible alias, whatever the spellings of the name under it; a spelling
+    // that carries the short form in parentheses is preferred.
+    if (!RunSql(L"INSERT INTO SinotticaResp (Alias_resp, Responsabile) SELECT Alias_resp, "
+                L"COALESCE(MIN(CASE WHEN instr(Responsabile, '(') > 0 THEN Responsabile END), MIN(Responsabile)) "
                 L"FROM Anagrafiche GROUP BY Alias_resp ORDER BY Alias_resp",
                 0)) {
         Fail(L"Tab. Sinottica Resp: Errore in creazione", L"Tab. Sinottica Resp: riempimento fallito");

@@ -28,6 +28,12 @@ class SpreadsheetSheet;
 class SpreadsheetFormat;
 class SpreadsheetFont;
 
+// Columns of the master-data workbook found by its header check; -1 when absent.
+struct MasterDataColumns {
+    int nCodice = -1, nDenominazione = -1, nCognome = -1, nNome = -1, nResponsabile = -1,
+        nCollaboratore = -1, nAdempimento = -1, nCampoPersonalizzato = -1, nValoreCampo = -1;
+};
+
 namespace Ui {
 class TfrmMain;
 }
@@ -123,6 +129,28 @@ public:
     bool ImportEsterni();
     bool ProduceReport();
 
+    // --- imports (import_*.cpp) -------------------------------------------------
+    bool RunAnagraficheImport();
+    bool RunCompetenzeImport();
+    bool RunTempisticaImport();
+    bool RunDateAggiornamentoImport(const std::wstring &path);
+    bool AppendExternalWorkbook(const std::wstring &path);
+    void ReportImportResult(const wchar_t *name);
+    bool FindFirstDataRow(bool search);
+    bool LogRowOutcome(const std::wstring &text, bool isError);
+    bool DetectAnagraficheHeaders();
+    bool ImportAnagraficaRow();
+    void AddAliasColumn(const wchar_t *column, std::wstring text);
+    bool FindCompetenzeStart();
+    bool NextCompetenzeSubject();
+    bool ParseCompetenzeSubject(std::wstring *code);
+    double ReadCommessaTotal();
+    bool ImportDateAggiornamentoRow();
+    int ImportTempisticaRow();
+    bool OpenGenerale();
+    bool CheckGeneraleEsterni();
+    bool AppendExternalRow();
+
     // --- helpers ----------------------------------------------------------------
     // Radio groups: the index of the ticked button, -1 when none is.
     int FileTypeIndex() const;
@@ -174,6 +202,7 @@ public:
     OrvXLColumn xlColumn;
 
     std::vector<std::wstring> lstAdempimenti;
+    MasterDataColumns mdColumns; // columns of the master-data workbook, -1 when absent
     std::vector<std::wstring> lstCollabAliases;
     std::vector<int> lstNextFreeRow;
 

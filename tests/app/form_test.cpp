@@ -76,3 +76,18 @@ TEST(Form, ControlsCarryTheirNamesAndDefaults)
     f->lbeHideCol->insert("a;b");
     EXPECT_EQ(f->lbeHideCol->text(), QString("A;B"));
 }
+
+// Subject keys fold the lower-case accented vowels only; the key builder does the rest.
+TEST(Form, NormalizeNameFoldsLowerCaseAccentsOnly)
+{
+    TestApp();
+    TfrmMain form;
+    struct {
+        const wchar_t *name, *key;
+    } cases[] = {{L"Società Più", L"SocietaPiù"}, {L"CAFFÈ", L"CAFFÈ"}, {L"", L""}, {L"D'Amico è", L"DAmicoe"}};
+    for (auto &c : cases) {
+        form.NormalizeName(c.name);
+        EXPECT_EQ(std::wstring(form.synKey.WideKey()), c.key) << c.name;
+    }
+    form.Form()->chkSaveOpt->setChecked(false);
+}

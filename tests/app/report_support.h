@@ -181,6 +181,12 @@ enum SourceColumn {
 };
 
 struct ReportRow {
+    ReportRow(std::wstring c, std::wstring n, std::wstring p = {}, std::wstring no = {}, std::wstring l = {},
+              double d = 0)
+        : code(std::move(c)), name(std::move(n)), period(std::move(p)), note(std::move(no)), lines(std::move(l)),
+          divisor(d)
+    {
+    }
     std::wstring code;     // empty: a number code 1234
     std::wstring name;
     std::wstring period;

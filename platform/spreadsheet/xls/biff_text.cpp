@@ -159,13 +159,21 @@ std::u16string PieceReader::Chars(std::size_t cch, bool high) {
             high = U8() & 0x01;
             continue;
         }
+        // The characters this piece holds, copied in one go.
+        const auto piece = pieces_[piece_];
+        const std::size_t width = high ? 2 : 1;
+        const std::size_t n = std::min(cch - out.size(), (piece.size() - pos_) / width);
+        // A UTF-16 character never straddles two pieces; if it does, the file lies.
+        if (n == 0) Fail("carattere diviso tra due record CONTINUE");
+        const std::byte* p = piece.data() + pos_;
         if (high) {
-            // A UTF-16 character never straddles two pieces; if it does, the file lies.
-            if (pieces_[piece_].size() - pos_ < 2) Fail("carattere diviso tra due record CONTINUE");
-            out.push_back(static_cast<char16_t>(U16()));
+            for (std::size_t i = 0; i < n; ++i)
+                out.push_back(static_cast<char16_t>(static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8)));
         } else {
-            out.push_back(U8());
+            for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(p[i]));
         }
+        pos_ += n * width;
+        remaining_ -= n * width;
     }
     return out;
 }

@@ -90,10 +90,11 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
         // Storages (macros, embedded objects) are not kept.
         if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) continue;
         const std::string n = name;
-        if (n == "Workbook" || n == "WORKBOOK" || n == "workbook") {
+        // Writers differ in the letter case of the stream name ("WorkBook").
+        if (g_ascii_strcasecmp(name, "Workbook") == 0 && !found) {
             out.workbook = ReadWhole(child.get(), "Workbook");
             found = true;
-        } else if (n == "Book" || n == "BOOK") {
+        } else if (g_ascii_strcasecmp(name, "Book") == 0) {
             oldBook = true;
         } else {
             out.others.push_back({n, ReadWhole(child.get(), n.c_str())});

@@ -149,9 +149,10 @@ void Resolve(std::uint16_t row, std::uint16_t colWord, std::uint32_t baseRow, st
 }
 
 std::string SheetPrefix(const std::string& name) {
+    // Unquoted only when every character is one a reference scanner takes as part of a name.
     bool plain = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
     for (char c : name)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80))
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
             plain = false;
     if (plain) return name + "!";
     std::string quoted = "'";
@@ -470,6 +471,180 @@ std::vector<std::byte> CompileFormula(const std::vector<formula::Token>& postfix
                 break;
         }
     }
+    return out;
+}
+
+}  // namespace spreadsheet::xls
+
+namespace spreadsheet::xls {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_' || c == '.' || c == '$'; }
+
+struct TextRef {
+    bool error = false;
+    bool area = false;
+    std::uint32_t row1 = 0, col1 = 0, row2 = 0, col2 = 0;
+    bool rowAbs1 = false, colAbs1 = false, rowAbs2 = false, colAbs2 = false;
+};
+
+bool ParseOneRef(std::string_view w, std::uint32_t& row, std::uint32_t& col, bool& rowAbs, bool& colAbs) {
+    if (w.empty()) return false;
+    colAbs = w[0] == '$';
+    std::size_t letters = colAbs ? 1 : 0;
+    while (letters < w.size() && IsAsciiLetter(w[letters])) ++letters;
+    rowAbs = letters < w.size() && w[letters] == '$';
+    return ParseCellName(w, row, col);
+}
+
+// The references of a formula text in order, found the way the reference
+// shifter finds them, and the text with each of them replaced by a marker.
+void ScanReferences(std::string_view text, std::vector<TextRef>& refs, std::string& skeleton) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    auto word = [&](std::size_t from) {
+        std::size_t j = from;
+        while (j < n && IsNameChar(text[j])) ++j;
+        return j;
+    };
+    auto reference = [&] {
+        const std::size_t s1 = i;
+        i = word(i);
+        const std::string_view w1 = text.substr(s1, i - s1);
+        TextRef r;
+        if (!ParseOneRef(w1, r.row1, r.col1, r.rowAbs1, r.colAbs1) || (i < n && text[i] == '(')) {
+            skeleton += w1;
+            return;
+        }
+        if (i + 1 < n && text[i] == ':' && (IsAsciiLetter(text[i + 1]) || text[i + 1] == '$')) {
+            const std::size_t e2 = word(i + 1);
+            if (ParseOneRef(text.substr(i + 1, e2 - i - 1), r.row2, r.col2, r.rowAbs2, r.colAbs2)) {
+                r.area = true;
+                i = e2;
+            }
+        }
+        refs.push_back(r);
+        skeleton += '\x01';
+    };
+    while (i < n) {
+        const char c = text[i];
+        if (c == '"') {
+            std::size_t j = i + 1;
+            while (j < n) {
+                if (text[j] == '"') {
+                    if (j + 1 < n && text[j + 1] == '"') { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            skeleton += text.substr(i, j - i);
+            i = j;
+        } else if (c == '\'') {
+            std::size_t j = i + 1;
+            while (j < n) {
+                if (text[j] == '\'') {
+                    if (j + 1 < n && text[j + 1] == '\'') { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, n);
+            skeleton += text.substr(i, j - i);
+            i = j;
+            if (i < n && text[i] == '!') {
+                skeleton += '!';
+                ++i;
+                reference();
+            }
+        } else if (IsAsciiDigit(c) || (c == '.' && i + 1 < n && IsAsciiDigit(text[i + 1]))) {
+            std::size_t j = i;
+            while (j < n && (IsAsciiDigit(text[j]) || text[j] == '.')) ++j;
+            if (j < n && (text[j] == 'e' || text[j] == 'E')) {
+                ++j;
+                if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+                while (j < n && IsAsciiDigit(text[j])) ++j;
+            }
+            skeleton += text.substr(i, j - i);
+            i = j;
+        } else if (IsAsciiLetter(c) || c == '$' || c == '_') {
+            const std::size_t j = word(i);
+            if (j < n && text[j] == '!') {
+                skeleton += text.substr(i, j - i + 1);
+                i = j + 1;
+            }
+            reference();
+        } else if (text.substr(i, 5) == "#REF!") {
+            TextRef r;
+            r.error = true;
+            refs.push_back(r);
+            skeleton += '\x01';
+            i += 5;
+        } else {
+            skeleton += c;
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<std::byte>> RetargetFormula(std::span<const std::byte> rgce, std::string_view templateText,
+                                                      std::string_view newText) {
+    std::vector<TextRef> before, after;
+    std::string skeletonBefore, skeletonAfter;
+    ScanReferences(templateText, before, skeletonBefore);
+    ScanReferences(newText, after, skeletonAfter);
+    if (skeletonBefore != skeletonAfter || before.size() != after.size()) return std::nullopt;
+
+    std::vector<std::byte> out(rgce.begin(), rgce.end());
+    std::size_t next = 0, at = 0;
+    auto colWord = [](std::uint32_t col, bool rowAbs, bool colAbs) {
+        return static_cast<std::uint16_t>(col | (colAbs ? 0 : 0x4000) | (rowAbs ? 0 : 0x8000));
+    };
+    auto fits = [](std::uint32_t row, std::uint32_t col) { return row < 65536 && col < 256; };
+    while (at < out.size()) {
+        const auto size = TokenSize(rgce, at);
+        if (!size) return std::nullopt;
+        const auto id = static_cast<std::uint8_t>(out[at]);
+        const std::uint8_t cls = id & 0x60;
+        const std::uint8_t base = id >= 0x20 ? id & 0x1F : 0xFF;
+        const bool isErrConst = id == ptgErr && static_cast<std::uint8_t>(out[at + 1]) == 0x17;
+        const bool takesRef = base == ptgRef || base == ptgArea || base == ptgRef3d || base == ptgArea3d ||
+                              base == ptgRefErr || base == ptgAreaErr || base == ptgRefErr3d || base == ptgAreaErr3d ||
+                              base == ptgRefN || base == ptgAreaN || isErrConst;
+        if (takesRef) {
+            if (next >= after.size()) return std::nullopt;
+            const TextRef& r = after[next++];
+            const bool three = base == ptgRef3d || base == ptgArea3d || base == ptgRefErr3d || base == ptgAreaErr3d;
+            const std::size_t p = at + 1 + (three ? 2 : 0);
+            const bool areaToken = base == ptgArea || base == ptgArea3d || base == ptgAreaErr || base == ptgAreaErr3d;
+            if (base == ptgRefN || base == ptgAreaN) return std::nullopt;
+            if (isErrConst || base == ptgRefErr || base == ptgAreaErr || base == ptgRefErr3d || base == ptgAreaErr3d) {
+                if (!r.error) return std::nullopt;
+            } else if (r.error || (r.area ? !fits(r.row1, r.col1) || !fits(r.row2, r.col2) : !fits(r.row1, r.col1))) {
+                // Moved off the grid or into removed rows: the reference becomes an error.
+                out[at] = std::byte(static_cast<std::uint8_t>(cls | (areaToken ? (three ? ptgAreaErr3d : ptgAreaErr)
+                                                                                 : (three ? ptgRefErr3d : ptgRefErr))));
+                for (std::size_t k = p; k < at + *size; ++k) out[k] = std::byte{0};
+            } else if (!areaToken) {
+                if (r.area) return std::nullopt;
+                Put16(out, p, static_cast<std::uint16_t>(r.row1));
+                Put16(out, p + 2, colWord(r.col1, r.rowAbs1, r.colAbs1));
+            } else {
+                const TextRef a = r.area ? r : TextRef{false, true, r.row1, r.col1, r.row1, r.col1,
+                                                       r.rowAbs1, r.colAbs1, r.rowAbs1, r.colAbs1};
+                Put16(out, p, static_cast<std::uint16_t>(a.row1));
+                Put16(out, p + 2, static_cast<std::uint16_t>(a.row2));
+                Put16(out, p + 4, colWord(a.col1, a.rowAbs1, a.colAbs1));
+                Put16(out, p + 6, colWord(a.col2, a.rowAbs2, a.colAbs2));
+            }
+        }
+        at += *size;
+    }
+    if (next != after.size()) return std::nullopt;
     return out;
 }
 

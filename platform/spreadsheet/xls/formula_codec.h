@@ -5,6 +5,8 @@
 // into tokens.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +40,14 @@ bool UsesLinkTables(std::span<const std::byte> rgce);
 
 // Checks that every token is whole; false for a malformed array.
 bool WalkableFormula(std::span<const std::byte> rgce);
+
+// The tokens of a loaded formula made to fit its text after a structural edit
+// moved its references: templateText is the text the tokens were rendered as,
+// newText the text now. Only references may differ between the two (same
+// operators, functions and constants, references in the same order);
+// otherwise, or when a reference no longer fits, nothing is returned.
+std::optional<std::vector<std::byte>> RetargetFormula(std::span<const std::byte> rgce, std::string_view templateText,
+                                                      std::string_view newText);
 
 // Compiles postfix tokens of the formula parser into BIFF8 tokens.
 std::vector<std::byte> CompileFormula(const std::vector<formula::Token>& postfix);

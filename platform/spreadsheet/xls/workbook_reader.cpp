@@ -24,7 +24,6 @@ constexpr std::uint16_t kCRN = 0x005A;
 constexpr std::uint16_t kXFCRC = 0x087C;
 constexpr std::uint16_t kXFEXT = 0x087D;
 constexpr std::uint16_t kSTYLEEXT = 0x0892;
-constexpr std::uint16_t kMMS = 0x00C1;
 constexpr std::size_t kMaxXfs = 65536;    // beyond what a 16-bit cell XF index can reach
 constexpr std::size_t kMaxFonts = 65536;
 
@@ -270,6 +269,7 @@ private:
     void ReadCOLINFO(RecordCursor& cur);
     void ReadROW(const BiffRecord& r);
     void ResolveShared();
+    void KeepTemplate(std::uint32_t number, std::span<const std::byte> rgce, const std::string& text);
 
     Book& book_;
     Sheet& sheet_;
@@ -278,7 +278,7 @@ private:
     struct PendingShared { std::uint32_t row, col, master_row, master_col; };
     std::vector<PendingShared> shared_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::byte>> sharedTokens_;
-    std::uint64_t lastOffset_ = 0;
+    std::string templates_;
 };
 
 void SheetReader::ReadCOLINFO(RecordCursor& cur) {
@@ -352,7 +352,17 @@ void SheetReader::ReadFORMULA(const BiffRecord& r) {
     bool exact = false;
     if (!RenderFormula(rgce, where, f.text, exact)) return;
     f.native.assign(reinterpret_cast<const char*>(rgce.data()), rgce.size());
+    const std::string text = f.text;
     c.formula = sheet_.AddFormula(std::move(f));
+    KeepTemplate(c.formula, rgce, text);
+}
+
+void SheetReader::KeepTemplate(std::uint32_t number, std::span<const std::byte> rgce, const std::string& text) {
+    templates_ += native::U32Blob(number);
+    templates_ += native::U32Blob(static_cast<std::uint32_t>(rgce.size()));
+    templates_.append(reinterpret_cast<const char*>(rgce.data()), rgce.size());
+    templates_ += native::U32Blob(static_cast<std::uint32_t>(text.size()));
+    templates_ += text;
 }
 
 void SheetReader::ResolveShared() {
@@ -368,6 +378,7 @@ void SheetReader::ResolveShared() {
             bool exact = false;
             if (RenderFormula(rgce, where, f.text, exact)) {
                 f.native.assign(reinterpret_cast<const char*>(rgce.data()), rgce.size());
+                KeepTemplate(c->formula, rgce, f.text);
                 ok = true;
             }
         }
@@ -543,6 +554,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
     native::Slot(sheet_.native, native::kSheetTail) = std::move(tail);
     native::Slot(sheet_.native, native::kWindow2) = std::move(window);
     native::Slot(sheet_.native, native::kSheetEnd) = std::move(end);
+    native::Slot(sheet_.native, native::kFormulaTemplates) = std::move(templates_);
 }
 
 // A chart, macro or module sheet: kept whole, from its BOF to its EOF.

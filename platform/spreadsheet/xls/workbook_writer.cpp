@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/xls/biff_record_reader.h"
@@ -29,9 +30,6 @@ constexpr std::uint16_t kMMS = 0x00C1;
 constexpr std::uint16_t kPROT4REV = 0x01AF;
 constexpr std::uint16_t kPROT4REVPASS = 0x01BC;
 constexpr std::uint16_t kREFRESHALL = 0x01B7;
-constexpr std::uint16_t kSCL = 0x00A0;
-constexpr std::uint16_t kSELECTION = 0x001D;
-constexpr std::uint16_t kPLV = 0x088B;
 
 [[noreturn]] void Fail(const std::string& text) { throw XlsError(text); }
 
@@ -185,13 +183,40 @@ XfTable BuildXfTable(const Book& book) {
     return t;
 }
 
-// What a save writes for each cell's formula: the token bytes, or none.
-std::optional<std::vector<std::byte>> FormulaTokens(const Formula& f, bool linksKept) {
+struct FormulaTemplate {
+    std::span<const std::byte> rgce;
+    std::string_view text;
+};
+using Templates = std::unordered_map<std::uint32_t, FormulaTemplate>;
+
+Templates ReadTemplates(const Sheet& sheet) {
+    Templates out;
+    const std::string* blob = native::Find(sheet.native, native::kFormulaTemplates);
+    if (!blob) return out;
+    const auto bytes = native::AsBytes(*blob);
+    RecordCursor cur(bytes, 0, 0);
+    while (cur.Remaining() >= 12) {
+        const std::uint32_t number = cur.U32();
+        const auto rgce = cur.Bytes(cur.U32());
+        const auto text = cur.Bytes(cur.U32());
+        out[number] = {rgce, std::string_view(reinterpret_cast<const char*>(text.data()), text.size())};
+    }
+    return out;
+}
+
+// What a save writes for a cell's formula: the token bytes, or none (the cell
+// then keeps its value only). Loaded tokens are written as they were; after a
+// structural edit moved their references they are rebuilt from the loaded
+// tokens; formulas the program stored are compiled.
+std::optional<std::vector<std::byte>> FormulaTokens(const Formula& f, std::uint32_t number, const Templates& templates,
+                                                    bool linksKept) {
     if (!f.native.empty()) {
         auto bytes = native::AsBytes(f.native);
         if (linksKept || !UsesLinkTables(bytes)) return std::vector<std::byte>(bytes.begin(), bytes.end());
     }
     if (f.text.empty()) return std::nullopt;
+    if (auto t = templates.find(number); t != templates.end() && (linksKept || !UsesLinkTables(t->second.rgce)))
+        if (auto rebuilt = RetargetFormula(t->second.rgce, t->second.text, f.text)) return rebuilt;
     std::vector<formula::Token> postfix;
     std::string error;
     if (!formula::Compile(f.text, postfix, error)) return std::nullopt;
@@ -208,7 +233,8 @@ class SheetWriter {
 public:
     SheetWriter(const Book& book, const Sheet& sheet, const XfTable& xfs, const SharedStrings& sst, bool linksKept,
                 bool firstSheet)
-        : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), linksKept_(linksKept), first_(firstSheet) {}
+        : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), linksKept_(linksKept), first_(firstSheet),
+          templates_(ReadTemplates(sheet)) {}
     void Write(BiffRecordWriter& w);
 
 private:
@@ -225,6 +251,7 @@ private:
     const SharedStrings& sst_;
     bool linksKept_;
     bool first_;
+    Templates templates_;
 };
 
 void SheetWriter::WriteColumns(BiffRecordWriter& w) {
@@ -277,7 +304,7 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
     RecordBody b;
     b.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(c.col)).U16(Xf(c.format));
     if (c.formula && c.formula <= sheet_.formulas.size()) {
-        if (auto tokens = FormulaTokens(sheet_.formulas[c.formula - 1], linksKept_)) {
+        if (auto tokens = FormulaTokens(sheet_.formulas[c.formula - 1], c.formula, templates_, linksKept_)) {
             if (tokens->size() > rec::MAX_BODY - 22)
                 Fail(fmt::format("Formula troppo lunga per il formato .xls nella cella {} del foglio \"{}\"",
                                  CellName(row, c.col), sheet_.name));
@@ -450,10 +477,12 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
     SharedStrings sst;
     sst.poolToSst.assign(book.StringCount(), -1);
     for (const auto& s : book.sheets) {
+        const Templates templates = ReadTemplates(*s);
         for (const Row& r : s->rows)
             for (const Cell& c : r.cells) {
                 if (c.kind != CellKind::Text || c.text >= book.StringCount()) continue;
-                if (c.formula && c.formula <= s->formulas.size() && FormulaTokens(s->formulas[c.formula - 1], linksKept))
+                if (c.formula && c.formula <= s->formulas.size() &&
+                    FormulaTokens(s->formulas[c.formula - 1], c.formula, templates, linksKept))
                     continue;  // a formula's text result goes in its STRING record
                 ++sst.refs;
                 if (sst.poolToSst[c.text] < 0) {

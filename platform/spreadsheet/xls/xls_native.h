@@ -32,6 +32,10 @@ inline constexpr std::string_view kWindow2 = "xls.window2";           // WINDOW2
 inline constexpr std::string_view kSheetEnd = "xls.sheet.end";        // after the merged cells
 inline constexpr std::string_view kSubstream = "xls.substream";       // a chart or macro sheet, whole
 inline constexpr std::string_view kSheetType = "xls.sheettype";       // u32: BOUNDSHEET sheet type
+// Per loaded formula: u32 formula number (Cell::formula), u32 size + tokens,
+// u32 size + the text they were rendered as. Lets a save rebuild the tokens of
+// a formula whose references a structural edit moved.
+inline constexpr std::string_view kFormulaTemplates = "xls.formula.templates";
 
 inline void AppendRecord(std::string& out, const BiffRecord& r) {
     auto put = [&](std::uint16_t id, std::span<const std::byte> body) {

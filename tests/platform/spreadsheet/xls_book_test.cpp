@@ -14,6 +14,7 @@
 #include "platform/spreadsheet/model.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/rtl/text.h"
+#include "platform/spreadsheet/xls/biff_record_reader.h"
 #include "platform/spreadsheet/xls/compound_file.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,14 @@ TEST(XlsWrite, LoadedBookAfterStructuralEditsReadsBackInXlrd) {
     const Sheet& reread = *back->sheets[2];
     EXPECT_EQ(reread.formulas[reread.Find(9, 3)->formula - 1].text, "SUM(D2:D7)");
     EXPECT_EQ(reread.formulas[reread.Find(20, 0)->formula - 1].text, "SUM(D2:D6)");
+    // Formulas outside the program's own set keep being formulas, their references moved.
+    const std::pair<int, const char*> kept[] = {
+        {0, "IF(D2>0,ROUND(D3*1.5,2),\"neg\")"}, {3, "D2&\" euro\""}, {4, "MAX(D2:D7)-MIN($D$2:D3)"}};
+    for (const auto& [col, text] : kept) {
+        const Cell* c = reread.Find(14, static_cast<uint32_t>(col));
+        ASSERT_TRUE(c && c->formula) << text;
+        EXPECT_EQ(reread.formulas[c->formula - 1].text, text);
+    }
 }
 
 TEST(XlsWrite, UnchangedRoundTripKeepsEverythingXlrdSees) {
@@ -239,5 +248,36 @@ TEST(XlsWrite, BeyondTheFormatLimitsIsRefusedAndTheOldFileKept) {
         EXPECT_FALSE(book->SaveFile(rtl::Widen(path)));
         EXPECT_NE(rtl::Narrow(book->ErrorText()).find(".xls"), std::string::npos) << rtl::Narrow(book->ErrorText());
         EXPECT_NE(XlrdDump(path).find("cell\tA1\tT\tok"), std::string::npos);
+    }
+}
+
+namespace {
+// Bodies of the records with this id in the first worksheet of a file.
+std::vector<std::vector<std::byte>> SheetRecords(const std::string& path, std::uint16_t id) {
+    const auto stream = xls::ReadCompoundFile(path).workbook;
+    xls::BiffRecordReader reader(stream);
+    xls::BiffRecord r;
+    std::vector<std::vector<std::byte>> out;
+    int bofs = 0;
+    while (reader.Next(r)) {
+        if (r.opcode == 0x0809) ++bofs;
+        if (bofs == 2 && r.opcode == id) out.emplace_back(r.body.begin(), r.body.end());
+        if (bofs == 2 && r.opcode == 0x000A) break;
+    }
+    return out;
+}
+}  // namespace
+
+TEST(XlsWrite, RecordsWeDoNotModelAreCarriedOver) {
+    std::unique_ptr<SpreadsheetBook, SpreadsheetBookDisposer> book(CreateXlsBook());
+    ASSERT_TRUE(book->LoadFile(rtl::Widen(Fixture("xls_values.xls"))));
+    ASSERT_TRUE(book->SheetAt(0)->InsertColumnsAt(0, 0));
+    const std::string path = Scratch("carried.xls");
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(path))) << rtl::Narrow(book->ErrorText());
+    // Header, footer, top margin, page setup.
+    for (std::uint16_t id : {0x0014, 0x0015, 0x0028, 0x00A1}) {
+        const auto theirs = SheetRecords(Fixture("xls_values.xls"), id);
+        EXPECT_FALSE(theirs.empty()) << std::hex << id;
+        EXPECT_EQ(SheetRecords(path, id), theirs) << std::hex << id;
     }
 }

@@ -1,0 +1,96 @@
+// The master-data import end to end through the window: rows stored, annotated and refused,
+// obligations numbered, texts stored verbatim, and the header checks.
+#include <QComboBox>
+
+#include "framework/setsyn.h"
+#include "import_fixture.h"
+
+using ui::Answer;
+using Table = std::vector<std::vector<std::string>>;
+
+namespace {
+std::string Key(const wchar_t *name) { return rtl::Narrow(OrvSetSyn::BuildKey(name)); }
+} // namespace
+
+class MasterDataTest : public ImportKindTest {};
+
+TEST_P(MasterDataTest, RowsAreStoredAnnotatedOrRefused)
+{
+    RunAccessory(0, Fixture(Name("imp_anagrafiche")));
+
+    const Table rows = Rows("SELECT AdempimentoID, Adempimento, Codice, CognomeNome, Sinonimo, Denominazione, "
+                            "SinonimoDue, Responsabile, Alias_Resp, Collaboratore, Alias_Coll, Nomecampo, Mandato, "
+                            "DataIn IS NOT NULL FROM Anagrafiche ORDER BY rowid");
+    const std::string company = "D'Amico; \"Fratelli\" & C.";
+    const Table expected = {
+        {"0", "Contabilita", "C001", "", Key(L"ROSSI SRL"), "ROSSI SRL", "", "Bianchi Anna (resp.)", "BianchiAnna",
+         "Verdi Luca", "VerdiLuca", "", "1200.0", "1"},
+        // A company cell that is no text gives neither company column (no leftover text).
+        {"0", "CONTABILITA", "C002", "Rossi Mario", Key(L"Rossi Mario"), "", "", "Manca Responsabile", "Vuoto",
+         "Verdi Luca", "VerdiLuca", "Mandato", "1500.5", "1"},
+        {"1", "Modello 730", "C003", "D'Amico Gino", Key(L"D'Amico Gino"), company,
+         Key(L"D'Amico; \"Fratelli\" & C."), "Neri", "Neri", "Manca Collaboratore", "Vuoto", "Mandato", "0.0", "1"},
+        {"2", "contabilita d'impresa", std::string(61, 'K'), "", std::string(80, 'Y'), std::string(61, 'Y'), "",
+         "Neri", "Neri", "Verdi", "Verdi", "", "0.0", "1"},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(Rows("SELECT AdempimentoID, Adempimento FROM Adempimenti ORDER BY AdempimentoID"),
+              (Table{{"0", "Contabilita"}, {"1", "730 ordinario"}, {"2", "contabilita d'impresa"}}));
+
+    EXPECT_EQ(LogLines("IMP_Anagrafiche"),
+              (std::vector<std::string>{
+                  "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE ANAGRAFICHE",
+                  "(W) Riga 3: Manca il nome del responsabile => Importata ugualmente",
+                  "(W) Riga 4: Manca il nome del collaboratore => Importata ugualmente",
+                  "(W) Riga 4: Valore campo personalizzato non numerico (abc): assunto 0 => Importata ugualmente",
+                  "(E) Riga 5: Mancano sia il cognome che la denominazione => Non importata",
+                  "(E) Riga 6: Nessun adempimento previsto => Non importata",
+                  "(W) Riga 7: Testo della colonna 1 troncato a 61 caratteri => Importata ugualmente",
+                  "Importazione File delle Anagrafiche CON ERRORI",
+                  "Si sono verificati Errori (2) e/o Warnings(4)",
+              }));
+    EXPECT_EQ(MemoTail(1)[0], "Controlla il file LOG");
+    EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString("7"));
+    EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString("7"));
+    EXPECT_EQ(f->cboReportType->count(), 3); // the report types follow the new numbering
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MasterDataTest, ::testing::Values("xlsx", "xls"));
+
+TEST_F(ImportTest, MasterDataHeaderChecks)
+{
+    struct Case {
+        const char *file;
+        const wchar_t *caption;
+        Answer answer;
+        const wchar_t *box;
+        const char *logLine; // "" when nothing is logged
+    } cases[] = {
+        {"imp_anagrafiche_9col.xlsx", L"Errore!", Answer::Ok, L"COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10",
+         "COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10"},
+        {"imp_anagrafiche_11col.xlsx", L"Attenzione", Answer::No,
+         L"COLONNE TROVATE SUL FILE: 11, COLONNE ATTESE 10\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?",
+         ""},
+        {"imp_anagrafiche_intestazioni.xlsx", L"Errore!", Answer::Ok, L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI",
+         "ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        user.ExpectBox(c.caption, c.answer, c.box);
+        RunAccessory(0, Fixture(c.file));
+        EXPECT_TRUE(Rows("SELECT * FROM Anagrafiche").empty());
+        if (*c.logLine) {
+            ASSERT_EQ(LogLines("IMP_Anagrafiche").size(), 4u);
+            EXPECT_EQ(LogLines("IMP_Anagrafiche")[1], c.logLine);
+        } else {
+            EXPECT_EQ(MemoTail(1)[0], "File delle Anagrafiche importato regolarmente");
+        }
+    }
+}
+
+TEST_F(ImportTest, MasterDataAfterYesOnExtraColumnsReadsTheFirstTen)
+{
+    user.ExpectBox(L"Attenzione", Answer::Yes);
+    RunAccessory(0, Fixture("imp_anagrafiche_11col.xlsx"));
+    EXPECT_EQ(Rows("SELECT Codice, Denominazione FROM Anagrafiche"), (Table{{"C001", "ROSSI SRL"}}));
+}

@@ -1,0 +1,111 @@
+// The update-dates import from one workbook and from the external files list.
+#include <QListWidget>
+#include <QRadioButton>
+
+#include "framework/winstepper.h"
+#include "import_fixture.h"
+
+using ui::Answer;
+using Table = std::vector<std::vector<std::string>>;
+
+class UpdateDatesTest : public ImportKindTest {};
+
+// The import needs a master-data table; the external mode also needs its own table.
+static const char *kTables = "CREATE TABLE Anagrafiche (Codice TEXT);"
+                             "CREATE TABLE DateAggiornamento (Codice TEXT, Esterno TEXT, DataAggio TEXT, DataIn TEXT);";
+
+TEST_P(UpdateDatesTest, CodesArePaddedOrKeptAndBadRowsRefused)
+{
+    Exec("CREATE TABLE Anagrafiche (Codice TEXT);");
+    RunAccessory(3, Fixture(Name("imp_date")));
+    EXPECT_EQ(Rows("SELECT Codice, Esterno IS NULL, DataAggio FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00001234", "1", "2024-01-01"},
+                     {"123456789", "1", "2024-05-31"},
+                     {"00001234", "1", "2024-01-01"},
+                     {"1234  ", "1", "2024-02-29"},
+                     {std::string(127, 'C'), "1", "2024-03-01"}}));
+    EXPECT_EQ(LogLines("IMP_DateAggiornamento"),
+              (std::vector<std::string>{
+                  "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO",
+                  "(E) Riga 6: Manca la data di aggiornamento (oppure non è numerica) => Non importata",
+                  "(E) Riga 7: Codice cliente mancante => Non importata",
+                  "(E) Riga 8: Codice cliente numerico non valido (negativo o troppo grande) => Non importata",
+                  "(E) Riga 9: Codice cliente numerico non valido (negativo o troppo grande) => Non importata",
+                  "(W) Riga 10: Codice cliente troncato a 127 caratteri => Importata ugualmente",
+                  "(E) Riga 11: Manca la data di aggiornamento oppure non è corretta => Non importata",
+                  "Importazione File delle date di aggiornamento CON ERRORI",
+                  "Si sono verificati Errori (5) e/o Warnings(1)",
+              }));
+    EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString("11"));
+    EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString("11"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UpdateDatesTest, ::testing::Values("xlsx", "xls"));
+
+class ExternalDatesTest : public ImportTest {
+protected:
+    // The user's road on the external page: the tank folder through the first step, then the
+    // update-dates type (which lists the tank's "...PN" workbooks); the second step is the test's.
+    // A stem without a fixture gets a file that is no workbook.
+    void PrepareList(const std::vector<std::pair<std::string, std::string>> &files)
+    {
+        const fs::path tank = root / "tank";
+        fs::create_directories(tank);
+        for (const auto &[name, stem] : files) {
+            if (stem.empty())
+                Spit(tank / (name + "PN.xlsx"), "rotto");
+            else
+                fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/" + stem + ".xlsx", tank / (name + "PN.xlsx"));
+        }
+        f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+        f->cboExternalExt->setCurrentIndex(1); // XLSX
+        user.QueueFolder(rtl::Widen(tank.string()));
+        user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+        f->act01_FileSource->trigger();
+        f->rgpExternalType_1->click();
+        ASSERT_EQ(f->lbExternalFiles->count(), static_cast<int>(files.size()));
+    }
+    std::vector<std::string> ExternalLog() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Slurp(root / "IMP_DateAggiornamento_Esterni.LOG"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.size() - (!line.empty() && line.back() == '\r')));
+        return lines;
+    }
+};
+
+TEST_F(ExternalDatesTest, RowsAreAddedMarkedAndOneLogCoversTheList)
+{
+    Exec(kTables);
+    Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');");
+    PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}});
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Rows("SELECT Codice, Esterno, DataAggio FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000001", "", "2023-12-31"}, {"00000011", "E", "2024-06-30"}, {"00000021", "E", "2024-07-31"}}));
+    EXPECT_EQ(ExternalLog(), (std::vector<std::string>{
+                                 "FILE DELLE ANNOTAZIONI FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI",
+                                 "(E) Riga 3: Manca la data di aggiornamento (oppure non è numerica) => Non importata",
+                                 "Importazione File delle date di aggiornamento CON ERRORI",
+                                 "Si sono verificati Errori (1) e/o Warnings(0)",
+                             }));
+}
+
+TEST_F(ImportTest, UpdateDatesNeedTheMasterDataTable)
+{
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Tabella anagrafica inesistente");
+    RunAccessory(3, Fixture("imp_date.xlsx"));
+    EXPECT_TRUE(Rows("SELECT * FROM DateAggiornamento").empty());
+    EXPECT_NE(form->pStepper->CurrentStep(), 2);
+}
+
+TEST_F(ExternalDatesTest, AFileThatIsNoWorkbookStopsTheList)
+{
+    Exec(kTables);
+    PrepareList({{"a", "imp_date_estA"}, {"b", ""}, {"c", "imp_date_estB"}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: bPN");
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento"), (Table{{"00000011"}}));
+    EXPECT_EQ(ExternalLog().back(), "Importazione fallita! File: bPN");
+}

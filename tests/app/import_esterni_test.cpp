@@ -1,0 +1,128 @@
+// The external clients append end to end through the window: rows appended to the general
+// workbook and saved once, checked by an independent reader; a failing workbook and a failing
+// save leave the general workbook as it was.
+#include <QComboBox>
+#include <QListWidget>
+#include <QRadioButton>
+#include <cstdio>
+
+#include "import_fixture.h"
+
+using ui::Answer;
+
+class ExternalAppendTest : public ImportKindTest {
+protected:
+    // The tank (with the listed workbooks) inside the folder of the general workbook; a name
+    // without a fixture gets a file that is no workbook.
+    void Prepare(const std::string &generale, const std::vector<std::pair<std::string, std::string>> &files)
+    {
+        const fs::path dir = root / "ext";
+        fs::create_directories(dir / "tank");
+        const std::string fx = std::getenv("ZT_FIXTURES");
+        general = dir / ("Generale." + std::string(GetParam()));
+        fs::copy_file(fx + "/" + Name(generale), general);
+        for (const auto &[name, stem] : files) {
+            const fs::path to = dir / "tank" / (name + "." + GetParam());
+            if (stem.empty())
+                Spit(to, "rotto");
+            else
+                fs::copy_file(fx + "/" + Name(stem), to);
+        }
+        before = Slurp(general);
+        f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+        f->cboExternalExt->setCurrentIndex(std::string(GetParam()) == "xlsx" ? 1 : 0);
+        user.QueueFolder(rtl::Widen((dir / "tank").string()));
+        f->act01_FileSource->trigger(); // the tank; the general workbook is found beside it
+        ASSERT_EQ(f->tbMainFile->text().toStdString(), general.string());
+        f->rgpExternalType_0->click();
+        ASSERT_EQ(f->lbExternalFiles->count(), static_cast<int>(files.size()));
+    }
+
+    // Sheet 0 of the general workbook as openpyxl or xlrd reads it.
+    std::string Dump() const
+    {
+        const std::string cmd = std::string(std::getenv("ZT_PYTHON")) + " " + std::getenv("ZT_SOURCE_DIR") +
+                                "/tests/fixtures/dump_first_sheet.py '" + general.string() + "'";
+        std::string out;
+        if (FILE *p = popen(cmd.c_str(), "r")) {
+            char buf[512];
+            while (size_t n = fread(buf, 1, sizeof buf, p))
+                out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+
+    std::vector<std::string> Log() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Slurp(root / "IMP_Clienti_Esterni.LOG"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.size() - (!line.empty() && line.back() == '\r')));
+        return lines;
+    }
+
+    fs::path general;
+    std::string before;
+};
+
+TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", "imp_esterno_b"}, {"c", "imp_esterno_4col"}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"n. Col. incongruente con il file GENERALE_XXXX");
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Dump(), "T:Tipo\tT:Codice\tT:Cliente\tT:Importo\tT:Pagato\n"
+                      "T:I\tN:1\tT:UNO\tN:100\tB:TRUE\n"
+                      "T:I\tN:2\tT:DUE\tN:200\tB:FALSE\n"
+                      "T:I\tN:3\tT:TRE\tN:300\tB:TRUE\n"
+                      "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
+                      "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n"
+                      "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n");
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
+    EXPECT_FALSE(fs::exists(root / "IMP_Clienti_Esterni.LOG")); // a clean run
+    EXPECT_TRUE(form->pGeneralBook == nullptr);
+}
+
+TEST_P(ExternalAppendTest, AFailingWorkbookLeavesTheGeneralWorkbookUntouched)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", ""}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: b");
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Slurp(general), before);
+    EXPECT_EQ(Log().back(), "Importazione fallita! File: b");
+    EXPECT_TRUE(MemoHas("NON eseguito"));
+}
+
+TEST_P(ExternalAppendTest, AFailedSaveIsReportedAndLeavesTheGeneralWorkbookUntouched)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}});
+    // The folder of the general workbook goes away while the rows are appended (a network
+    // share dropping out): the save cannot write there.
+    const fs::path dir = general.parent_path(), moved = root / "ext_spostata";
+    user.OnProcessMessages([&] {
+        if (fs::exists(dir))
+            fs::rename(dir, moved);
+    });
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Salvataggio del file 'Generale' non riuscito");
+    f->act02_Verify->trigger();
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_EQ(Slurp(moved / general.filename()), before);
+    const auto log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].rfind("Salvataggio del file 'Generale' non riuscito", 0), 0u) << log[log.size() - 2];
+    EXPECT_EQ(MemoTail(1)[0],
+              "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato");
+}
+
+TEST_P(ExternalAppendTest, EarlierAppendsAreConfirmedFirst)
+{
+    Prepare("imp_generale_con_esterni", {{"a", "imp_esterno_a"}});
+    user.ExpectBox(L"Attenzione", Answer::No, L"Il file 'Generale' contiene già righe di 'Esterni'");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Errore in apertura del file GENERALE_XXXX");
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Slurp(general), before);
+    EXPECT_EQ(Log().back(), "Importazione file esterni: controlli preliminari non superati");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExternalAppendTest, ::testing::Values("xlsx", "xls"));

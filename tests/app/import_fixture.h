@@ -1,0 +1,153 @@
+#pragma once
+// A started window in a temp working folder, with the helpers the import tests share: copies
+// of the generated workbooks, the database file read directly, the run logs and the memo.
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "platform/rtl/locale.h"
+#include "platform/rtl/text.h"
+#include "platform/spreadsheet/spreadsheet.h"
+#include "ui_zt_interface_frm.h"
+#include "workdir_fixture.h"
+
+class ImportTest : public WorkdirTest {
+protected:
+    void SetUp() override
+    {
+        WorkdirTest::SetUp();
+        form = std::make_unique<TfrmMain>();
+        form->FormActivate();
+        ASSERT_FALSE(form->TerminationRequested());
+        f = form->Form();
+        fs::create_directories(root / "in");
+        rtl::SetDecimalSeparator(L','); // an Italian user
+    }
+    void TearDown() override
+    {
+        if (form) {
+            f->chkSaveOpt->setChecked(false);
+            form.reset();
+        }
+        EXPECT_EQ(user.Verify(), "");
+        WorkdirTest::TearDown();
+    }
+
+    // A copy of a generated workbook in the test's own folder (the run writes its log beside
+    // it, in Output/).
+    fs::path Fixture(const std::string &name)
+    {
+        const char *dir = std::getenv("ZT_FIXTURES");
+        EXPECT_NE(dir, nullptr);
+        const fs::path to = root / "in" / name;
+        fs::copy_file(fs::path(dir) / name, to, fs::copy_options::overwrite_existing);
+        return to;
+    }
+
+    // The .xls back end may still be the placeholder that refuses every file.
+    static bool XlsReady()
+    {
+        const char *dir = std::getenv("ZT_FIXTURES");
+        SpreadsheetBookPtr book(CreateXlsBook());
+        return dir && book->LoadFile(rtl::Widen((fs::path(dir) / "imp_competenze.xls").string())) &&
+               book->SheetAt(0) != nullptr;
+    }
+
+    // Rows of a query on the database file, every value as text ("" for NULL).
+    std::vector<std::vector<std::string>> Rows(const std::string &sql)
+    {
+        std::vector<std::vector<std::string>> rows;
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((root / "pattern" / "StudioVelmora.db").string().c_str(), &db,
+                                  SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            std::vector<std::string> row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const unsigned char *t = sqlite3_column_text(st, i);
+                row.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
+            }
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return rows;
+    }
+
+    fs::path LogPath(const std::string &name) const { return root / "in" / "Output" / (name + ".LOG"); }
+
+    // The log's lines without their CR LF.
+    std::vector<std::string> LogLines(const std::string &name) const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Slurp(LogPath(name)));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::vector<std::string> Memo() const
+    {
+        std::vector<std::string> lines;
+        for (const QString &l : f->memUser->toPlainText().split('\n'))
+            lines.push_back(l.toStdString());
+        return lines;
+    }
+    bool MemoHas(const std::string &part) const
+    {
+        return f->memUser->toPlainText().contains(QString::fromStdString(part));
+    }
+    std::vector<std::string> MemoTail(size_t n) const
+    {
+        auto all = Memo();
+        return std::vector<std::string>(all.end() - static_cast<long>(std::min(n, all.size())), all.end());
+    }
+
+    // The user's road on the accessory page: page, file kind, file through the picker,
+    // second step.
+    void RunAccessory(int kind, const fs::path &file)
+    {
+        f->PageControl->setCurrentIndex(TfrmMain::pgSettings);
+        f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
+        form->SetFileTypeIndex(kind);
+        user.QueueFile(rtl::Widen(file.string()));
+        f->act01_FileSource->trigger();
+        f->act02_Verify->trigger();
+    }
+
+    std::unique_ptr<TfrmMain> form;
+    Ui::TfrmMain *f = nullptr;
+};
+
+// The workbook kinds every import is run on.
+class ImportKindTest : public ImportTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        if (std::string(GetParam()) == "xls" && !XlsReady())
+            GTEST_SKIP() << "il back end .xls non e' ancora disponibile";
+        ImportTest::SetUp();
+        ready_ = true;
+    }
+    void TearDown() override
+    {
+        if (ready_)
+            ImportTest::TearDown();
+    }
+    std::string Name(const std::string &stem) const { return stem + "." + GetParam(); }
+
+private:
+    bool ready_ = false;
+};

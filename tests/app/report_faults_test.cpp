@@ -1,0 +1,205 @@
+// The report's refusals and the mended faults, on reports built in memory.
+#include "report_support.h"
+
+#include <map>
+
+#include "platform/database/dataset.h"
+
+using namespace reporttest;
+
+namespace {
+
+class ReportFaults : public ReportFixture {
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        Subject("ALFA SRL", "", "ALFASRL", "RB", "ROSSI", "1200");
+    }
+};
+
+} // namespace
+
+// A report without the code, name or "DIC" header is refused before anything is written.
+TEST_F(ReportFaults, RefusesAReportWithoutItsHeaders)
+{
+    struct Case {
+        bool code, name, dic;
+        const wchar_t *box, *log;
+    } cases[] = {
+        {false, true, true, L"colonna del codice cliente", L"Colonna codice assente"},
+        {true, false, true, L"colonna della denominazione ('DESCRIZIONE')", L"Colonna denominazione"},
+        {true, true, false, L"colonna 'DIC'", L"Colonna 'DIC' assente"},
+    };
+    for (const Case &c : cases) {
+        boxes_.boxes.clear();
+        host_->log.clear();
+        SpreadsheetBook *book = MakeReport({{L"", L"ALFA SRL"}}, c.name, c.dic);
+        if (!c.code)
+            book->SheetAt(0)->StoreText(1, kSrcCodice, L"COD. CLIENTE");
+        ReportRun run(settings_, *db_, *host_);
+        EXPECT_FALSE(run.ProcessBook(book));
+        EXPECT_TRUE(boxes_.Shown(c.box)) << rtl::Narrow(c.box);
+        EXPECT_TRUE(host_->Logged(c.log)) << rtl::Narrow(c.log);
+        // Nothing was inserted or distributed.
+        EXPECT_EQ(run.Book()->SheetTotal(), 1);
+        EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, kSrcCodice), c.code ? L"Codice " : L"COD. CLIENTE");
+    }
+}
+
+// A report without cells A1 and E5 takes the default header format and font.
+TEST_F(ReportFaults, MissingA1AndE5TakeDefaults)
+{
+    SpreadsheetBook *book = MakeReport({{L"", L"ALFA SRL"}});
+    book->SheetAt(0)->ClearCells(0, 4, 0, 4);
+    book->SheetAt(0)->StoreText(1, kSrcCodice, L"CODICE");
+    book->SheetAt(0)->StoreText(1, kSrcName, L"DESCRIZIONE");
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(book));
+    ASSERT_NE(run.fontPlain, nullptr);
+    EXPECT_GT(run.fontPlain->PointSize(), 0);
+    EXPECT_FALSE(run.fontPlain->FaceName().empty());
+    EXPECT_TRUE(run.fontBold->Boldface());
+}
+
+// A failed lookup statement fails the run instead of leaving the rest undistributed.
+TEST_F(ReportFaults, FailedUpdateDateLookupFailsTheRun)
+{
+    Sql("DROP TABLE DateAggiornamento");
+    settings_.withUpdateDates = true;
+    ReportRun run(settings_, *db_, *host_);
+    EXPECT_FALSE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}})));
+    EXPECT_TRUE(boxes_.Shown(L"Query di ricerca Codice Cliente sul file date errata"));
+    EXPECT_EQ(run.Book()->SheetTotal(), 1);
+}
+
+// Update dates are found by a quoted code; a number code is zero-padded to eight digits.
+TEST_F(ReportFaults, UpdateDatesByQuotedCode)
+{
+    Subject("BETA D'ORO", "", "BETADORO", "RB", "ROSSI", "1200");
+    Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00001234', '2024-05-31'), "
+        "('D''1', '2024-06-30')");
+    settings_.withUpdateDates = true;
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"D'1", L"BETA D'ORO"}, {L"X", L"ALFA SRL"}})))
+        << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    const int col = run.colPrimaNota;
+    ASSERT_GE(col, 0);
+    EXPECT_EQ(report->NumberOfCell(2, col), run.Book()->SerialFromDate(2024, 5, 31));
+    EXPECT_EQ(report->FormatOfCell(2, col)->NumberFormat(), NUMFORMAT_DATE);
+    EXPECT_EQ(report->NumberOfCell(3, col), run.Book()->SerialFromDate(2024, 6, 30));
+    EXPECT_EQ(report->TextOfCell(4, col), L"no data");
+}
+
+// Column members belong to one run: a run with times and costs off after one with them on
+// makes none of those columns and writes nothing into the report's own columns.
+TEST_F(ReportFaults, EveryRunStartsWithItsColumnsAbsent)
+{
+    settings_.timesCostsOn = true;
+    settings_.specificTime = true;
+    ReportRun first(settings_, *db_, *host_);
+    ASSERT_TRUE(first.ProcessBook(MakeReport({{L"", L"ALFA SRL"}})));
+    EXPECT_GE(first.colTempo, 0);
+
+    settings_.timesCostsOn = false;
+    ReportRun second(settings_, *db_, *host_);
+    // A run that fails its analysis still leaves every column absent.
+    EXPECT_FALSE(second.ProcessBook(MakeReport({{L"", L"ALFA SRL"}}, false)));
+    for (int c : {second.colTempo, second.colTempoMin, second.colCostoDiretto, second.colCostoAziendale,
+                  second.colDeltaDiretto, second.colDeltaAziendale, second.colTempoRiga, second.colPrimaNota,
+                  second.colCompetenze})
+        EXPECT_EQ(c, -1);
+    ReportRun third(settings_, *db_, *host_);
+    ASSERT_TRUE(third.ProcessBook(MakeReport({{L"", L"ALFA SRL"}})));
+    EXPECT_EQ(third.colTempo, -1);
+    EXPECT_EQ(third.colCompetenze, 31);
+    EXPECT_EQ(third.Book()->SheetAt(0)->ColumnLimit(), 32);
+}
+
+// Competences from the fees table: the master data's whole key finds the fees and working-times
+// rows whose keys were cut to the name-length setting; the second key serves when the first fails.
+TEST_F(ReportFaults, KeysAreCutAlikeOnBothSides)
+{
+    const std::string longKey = "STUDIOASSOCIATODEIDOTTORICOMMERCIALISTIEREVISORILEGALIDIROMANORD"; // 64
+    settings_.anaMaxLen = 40;
+    Subject("STUDIO LUNGO", "", longKey, "RB", "ROSSI", "1200");
+    Subject("DELTA SRL", "", "DELTAPRIMA", "RB", "ROSSI", "1200", "", 0, "DELTASRL");
+    Sql("INSERT INTO Competenze (Sinonimo, Fatturato, CostoDiretto, CostoAziendale) VALUES ('" + longKey.substr(0, 40) +
+        "', 1500.25, 100, 120), ('DELTASRL', 80, 1, 2)");
+    Sql("INSERT INTO Tempistica (Sinonimo, Tempo_HH, Tempo_MM, TotMinuti) VALUES ('" + longKey.substr(0, 40) +
+        "', 2, 0, 120)");
+    settings_.timesCostsOn = true;
+    settings_.competencesFromFile = true;
+    settings_.competenzeFresh = true;
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"STUDIO LUNGO"}, {L"", L"DELTA SRL"}})));
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, run.colCompetenze), L"Importo Pagato");
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.colCompetenze), 1500.25);
+    EXPECT_EQ(report->NumberOfCell(2, run.colCostoDiretto), 100);
+    EXPECT_EQ(report->NumberOfCell(2, run.colTempoMin), 120);
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.colDeltaAziendale), 1380.25);
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(3, run.colCompetenze), 80);
+    EXPECT_FALSE(host_->Logged(L"Competenze"));
+}
+
+// Aliases that are no valid sheet name, or that differ only in case from a taken name, get a
+// sheet of their own; each alias's rows land on its own sheet.
+TEST_F(ReportFaults, CollaboratorSheetNamesAreValidAndUnique)
+{
+    Subject("UNO SRL", "", "UNOSRL", "RB", "A/B", "12");
+    Subject("DUE SRL", "", "DUESRL", "RB", "A_B", "12");
+    Subject("TRE SRL", "", "TRESRL", "RB", "report", "12");
+    Subject("QUATTRO SRL", "", "QUATTROSRL", "RB", "Sinottico Resp", "12");
+    Subject("CINQUE SRL", "", "CINQUESRL", "RB", "UN NOME DI COLLABORATORE DAVVERO TROPPO LUNGO", "12");
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport(
+        {{L"", L"UNO SRL"}, {L"", L"DUE SRL"}, {L"", L"TRE SRL"}, {L"", L"QUATTRO SRL"}, {L"", L"CINQUE SRL"}, {L"", L"UNO SRL"}})));
+    std::map<std::wstring, std::wstring> sheetOf;
+    for (const auto &c : run.Collaborators())
+        sheetOf[c.alias] = c.sheet->SheetTitle();
+    EXPECT_EQ(sheetOf[L"A/B"], L"A_B");
+    EXPECT_EQ(sheetOf[L"A_B"], L"A_B (2)");
+    EXPECT_EQ(sheetOf[L"report"], L"report (2)");
+    EXPECT_EQ(sheetOf[L"Sinottico Resp"], L"Sinottico Resp (2)");
+    EXPECT_EQ(sheetOf[L"UN NOME DI COLLABORATORE DAVVERO TROPPO LUNGO"], L"UN NOME DI COLLABORATORE DAVVER");
+    for (const auto &c : run.Collaborators()) {
+        int rows = 0;
+        for (int r = 2; r < c.sheet->RowLimit(); ++r)
+            if (c.sheet->KindOfCell(r, 1) == CELLKIND_TEXT && c.sheet->TextOfCell(r, 1) == c.alias)
+                ++rows;
+        EXPECT_EQ(rows, c.alias == L"A/B" ? 2 : 1) << rtl::Narrow(c.alias);
+    }
+}
+
+// Specific time per accounting line, the periodicity counts of the declarations job, and total
+// formulas of columns far to the right.
+TEST_F(ReportFaults, SpecificTimeCountsAndFarColumns)
+{
+    Sql("INSERT INTO Tempistica (Sinonimo, Tempo_HH, Tempo_MM, TotMinuti) VALUES ('ALFASRL', 0, 7, 7)");
+    settings_.timesCostsOn = true;
+    settings_.specificTime = true;
+    settings_.jobType = 1;
+    SpreadsheetBook *book = MakeReport({{L"", L"ALFA SRL", L"trimestrale mens.", L"", L"", 3},
+                                        {L"", L"ALFA SRL", L"ATS", L"", L"", 0},
+                                        {L"", L"ALFA SRL", L"TS 2024", L"", L"", 3}});
+    book->SheetAt(0)->StoreText(1, 60, L"ULTIMA"); // appended columns from BL on
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(book));
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    EXPECT_EQ(run.colCompetenze, 64);
+    EXPECT_EQ(report->TextOfCell(2, run.colTempoRiga), L"2m : 20s");
+    EXPECT_EQ(report->KindOfCell(3, run.colTempoRiga), CELLKIND_EMPTY);
+    EXPECT_EQ(report->FormulaOfCell(5, run.colCompetenze), L"SUM(BM3:BM5)");
+    EXPECT_EQ(report->FormulaOfCell(5, run.colTempo), L"INT(BO6/60)");
+    EXPECT_EQ(report->FormulaOfCell(6, run.colTempo), L"BO6-(BN6*60)");
+    SpreadsheetSheet *collab = run.Book()->SheetAt(1);
+    EXPECT_EQ(collab->TextOfCell(0, 5), L"Mensili");
+    EXPECT_EQ(collab->NumberOfCell(1, 5), 1);
+    EXPECT_EQ(collab->NumberOfCell(1, 6), 0);
+    EXPECT_EQ(collab->NumberOfCell(1, 7), 1);
+    EXPECT_EQ(collab->NumberOfCell(1, 8), 1);
+    EXPECT_EQ(collab->NumberOfCell(1, 4), 3);
+    EXPECT_TRUE(boxes_.Shown(L"Il foglio sinottico 'COLLABORATORI' contiene meno di due righe!"));
+}
