@@ -30,12 +30,12 @@ TEST_P(MasterDataTest, RowsAreStoredAnnotatedOrRefused)
          "Verdi Luca", "VerdiLuca", "Mandato", "1500.5", "1"},
         {"1", "Modello 730", "C003", "D'Amico Gino", Key(L"D'Amico Gino"), company,
          Key(L"D'Amico; \"Fratelli\" & C."), "Neri", "Neri", "Manca Collaboratore", "Vuoto", "Mandato", "0.0", "1"},
-        {"2", "contabilita ordinaria", std::string(61, 'K'), "", std::string(80, 'Y'), std::string(61, 'Y'), "",
+        {"2", "contabilita d'impresa", std::string(61, 'K'), "", std::string(80, 'Y'), std::string(61, 'Y'), "",
          "Neri", "Neri", "Verdi", "Verdi", "", "0.0", "1"},
     };
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(Rows("SELECT AdempimentoID, Adempimento FROM Adempimenti ORDER BY AdempimentoID"),
-              (Table{{"0", "Contabilita"}, {"1", "730 ordinario"}, {"2", "contabilita ordinaria"}}));
+              (Table{{"0", "Contabilita"}, {"1", "730 ordinario"}, {"2", "contabilita d'impresa"}}));
 
     EXPECT_EQ(LogLines("IMP_Anagrafiche"),
               (std::vector<std::string>{
