@@ -70,8 +70,9 @@ bool ReportRun::ProduceReport()
     }
     host_.Progress(0, 1);
 
-    // The costs of the working-times table go onto the fees table before the rows read them.
-    if (s_.timesCostsOn) {
+    // The costs of the working-times table go onto the fees table before the rows read them
+    // (not when the fees were never imported: there is nothing to update).
+    if (s_.timesCostsOn && db_.TableExists("Competenze") && db_.TableExists("Tempistica")) {
         std::wstring sql = fmt::format(
             L"Update {} SET (CostoAziendale, CostoDiretto)= (SELECT CostoAziendale, CostoDiretto FROM Tempistica "
             L"\t\t\t\t\t\t\t\t\t\t  WHERE {}.Sinonimo = {}.Sinonimo) WHERE EXISTS (SELECT * FROM {} WHERE {}.Sinonimo = {}.Sinonimo)",

@@ -146,8 +146,10 @@ Book::Book()
 uint32_t Book::AppendString(std::string utf8)
 {
     strings_.push_back(std::move(utf8));
-    indexBuilt_ = false;
-    return static_cast<uint32_t>(strings_.size() - 1);
+    auto index = static_cast<uint32_t>(strings_.size() - 1);
+    if (indexBuilt_)
+        stringIndex_.emplace(strings_.back(), index);  // keeps an earlier equal string's index
+    return index;
 }
 
 uint32_t Book::AddString(std::string_view utf8)

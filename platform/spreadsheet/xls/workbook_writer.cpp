@@ -223,6 +223,54 @@ std::optional<std::vector<std::byte>> FormulaTokens(const Formula& f, std::uint3
     return CompileFormula(postfix);
 }
 
+// The link records with their sheet numbers moved to where the sheets are
+// now: the internal SUPBOOK's sheet count, EXTERNSHEET's sheet numbers and the
+// NAME records' sheet scope. Nothing when a number cannot be followed (a sheet
+// gone, a reference spanning several sheets, records split by CONTINUE).
+std::optional<std::string> RemapLinks(const std::string& blob, const std::vector<int>& oldToNew, std::size_t newCount) {
+    for (int n : oldToNew)
+        if (n < 0) return std::nullopt;
+    std::string out;
+    std::vector<bool> selfBook;
+    for (const BiffRecord& r : SplitBlob(&blob)) {
+        std::vector<std::byte> body(r.body.begin(), r.body.end());
+        auto get16 = [&](std::size_t at) {
+            return static_cast<std::uint16_t>(static_cast<unsigned>(body[at]) | (static_cast<unsigned>(body[at + 1]) << 8));
+        };
+        auto put16 = [&](std::size_t at, std::uint16_t v) {
+            body[at] = std::byte(static_cast<std::uint8_t>(v));
+            body[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
+        };
+        if ((r.opcode == rec::EXTERNSHEET || r.opcode == rec::NAME) && !r.continues.empty()) return std::nullopt;
+        if (r.opcode == rec::SUPBOOK) {
+            const bool self = body.size() == 4 && get16(2) == 0x0401;
+            if (self) put16(0, static_cast<std::uint16_t>(newCount));
+            selfBook.push_back(self);
+        } else if (r.opcode == rec::EXTERNSHEET) {
+            if (body.size() < 2 || body.size() < 2 + 6u * get16(0)) return std::nullopt;
+            for (std::size_t k = 0, n = get16(0); k < n; ++k) {
+                const std::size_t at = 2 + 6 * k;
+                const std::uint16_t supbook = get16(at), first = get16(at + 2), last = get16(at + 4);
+                if (supbook >= selfBook.size() || !selfBook[supbook] || first >= 0xFFFE) continue;
+                if (first != last || first >= oldToNew.size()) return std::nullopt;
+                put16(at + 2, static_cast<std::uint16_t>(oldToNew[first]));
+                put16(at + 4, static_cast<std::uint16_t>(oldToNew[first]));
+            }
+        } else if (r.opcode == rec::NAME) {
+            if (body.size() < 10) return std::nullopt;
+            const std::uint16_t scope = get16(8);  // 1-based sheet, 0 for the whole book
+            if (scope != 0) {
+                if (scope > oldToNew.size()) return std::nullopt;
+                put16(8, static_cast<std::uint16_t>(oldToNew[scope - 1] + 1));
+            }
+        }
+        BiffRecord copy = r;
+        copy.body = body;
+        native::AppendRecord(out, copy);
+    }
+    return out;
+}
+
 struct SharedStrings {
     std::vector<std::int64_t> poolToSst;
     std::vector<std::u16string> strings;
@@ -461,17 +509,24 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
     const bool loaded = book.origin == "xls";
     auto findBook = [&](std::string_view name) { return loaded ? native::Find(book.native, name) : nullptr; };
 
-    // Link tables (other sheets, names) stay valid only while the sheets are those of the file, in its order.
-    bool linksKept = false;
-    if (const std::string* links = findBook(native::kLinks); links && !links->empty()) {
+    // Link tables (other sheets, names) follow the sheets to their new places;
+    // when they cannot, they are left out along with the formulas that need them.
+    std::optional<std::string> links;
+    if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty()) {
         std::uint32_t count = 0;
-        linksKept = native::BlobU32(*findBook(native::kSheetCount), count) && count == book.sheets.size();
-        for (std::size_t i = 0; linksKept && i < book.sheets.size(); ++i) {
-            std::uint32_t index = 0;
-            const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
-            linksKept = b && native::BlobU32(*b, index) && index == i;
+        const std::string* countBlob = findBook(native::kSheetCount);
+        std::vector<int> oldToNew;
+        if (countBlob && native::BlobU32(*countBlob, count) && count <= book.sheets.size()) {
+            oldToNew.assign(count, -1);
+            for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+                std::uint32_t index = 0;
+                const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
+                if (b && native::BlobU32(*b, index) && index < count) oldToNew[index] = static_cast<int>(i);
+            }
+            links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
         }
     }
+    const bool linksKept = links.has_value();
 
     // Shared strings: the texts of text cells, in pool order.
     SharedStrings sst;
@@ -604,7 +659,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
         c.U16(39).U16(39);
         w.Write(kCOUNTRY, c);
     }
-    if (linksKept) WriteBlob(w, findBook(native::kLinks));
+    if (links) WriteBlob(w, &*links);
     for (const auto& r : tail) {
         if (r.opcode == kCOUNTRY) continue;
         std::vector<std::vector<std::byte>> pieces;

@@ -281,3 +281,20 @@ TEST(XlsWrite, RecordsWeDoNotModelAreCarriedOver) {
         EXPECT_EQ(SheetRecords(path, id), theirs) << std::hex << id;
     }
 }
+
+TEST(XlsWrite, ReferencesToOtherSheetsFollowMovedSheets) {
+    std::unique_ptr<SpreadsheetBook, SpreadsheetBookDisposer> book(CreateXlsBook());
+    ASSERT_TRUE(book->LoadFile(rtl::Widen(Fixture("xls_values.xls"))));
+    ASSERT_TRUE(book->InsertSheetAt(0, L"Primo"));
+    ASSERT_TRUE(book->MoveSheetTo(3, 1));  // "Vuoto" now second, "Dati" third
+    const std::string path = Scratch("moved.xls");
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(path))) << rtl::Narrow(book->ErrorText());
+    EXPECT_EQ(Differences(ModelDump(book->Model()), XlrdDump(path)), "");
+    auto back = LoadOk(path);
+    ASSERT_TRUE(back);
+    const Sheet& s = *back->sheets[1];
+    ASSERT_EQ(s.name, "Vuoto");
+    ASSERT_TRUE(s.Find(0, 0) && s.Find(0, 0)->formula);
+    EXPECT_EQ(s.formulas[s.Find(0, 0)->formula - 1].text, "Dati!B2*2");
+    EXPECT_EQ(s.formulas[s.Find(1, 0)->formula - 1].text, "SUM('Testi lunghi'!C1:C3)");
+}

@@ -194,6 +194,27 @@ TEST(Xlsx, ModifiedBookReadsBackInOpenpyxlWithUntouchedPartsKept)
     std::filesystem::remove_all(dir);
 }
 
+TEST(Xlsx, StructuralEditsMoveMergesWidthsAndHiddenRowsInTheFile)
+{
+    auto dir = testutil::ScratchDir("xlsx_edit");
+    std::string out = (dir / "spostato.xlsx").string();
+    auto book = load(Fixture("xlsx_kinds.xlsx"));
+    SpreadsheetSheet *s = book->SheetAt(0);
+    ASSERT_TRUE(s->InsertColumnsAt(0, 0));
+    ASSERT_TRUE(s->RemoveRowsAt(0, 0));
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(out)));
+    auto p = probe(out, "Dati!C1 Dati!C3 Ελληνικά!A1");
+    EXPECT_EQ(p["Dati!C1"].substr(0, 6), "1234.5");
+    EXPECT_EQ(p["Dati!C3"].substr(0, 7), "'=C1*2'");      // was B4: =B2*2
+    EXPECT_EQ(p["Ελληνικά!A1"].substr(0, 11), "'=Dati!C1+1");  // a reference from another sheet
+    EXPECT_EQ(p["hidden"], "['E'] [2]");
+    EXPECT_EQ(p["merged"], "['B9:D10']");
+    auto again = load(out);
+    EXPECT_DOUBLE_EQ(again->SheetAt(0)->WidthOfColumn(2), 21.5);
+    EXPECT_EQ(again->SheetAt(0)->TextOfCell(8, 1), L"unite");
+    std::filesystem::remove_all(dir);
+}
+
 TEST(Xlsx, NewBookReadsBackInOpenpyxl)
 {
     auto dir = testutil::ScratchDir("xlsx_new");
@@ -216,6 +237,7 @@ TEST(Xlsx, NewBookReadsBackInOpenpyxl)
     s->StoreNumber(1, 0, book->SerialFromDate(2024, 3, 5), date);
     s->StoreFormula(1, 1, L"INT(B1/3)+$A$2");
     s->StoreText(0, 27, L"colonna AB");
+    ASSERT_TRUE(s->ApplyCellFormat(0, 3, count));   // a formatted blank cell
     s->ShapeColumns(0, 0, 30);
     s->HideColumnAt(2);
     s->HideRowAt(5);
@@ -223,7 +245,7 @@ TEST(Xlsx, NewBookReadsBackInOpenpyxl)
     ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
 
     auto p = probe(out, "Città€!A1 Città€!B1 Città€!C1 Città€!A2 "
-                        "Città€!B2 Città€!AB1");
+                        "Città€!B2 Città€!AB1 Città€!D1");
     EXPECT_EQ(p["sheets"], "Città€");
     // openpyxl leaves the _x000D_ that carries the CR undecoded (Excel writes it the same way)
     EXPECT_EQ(p["Città€!A1"].substr(0, 44), "'Codice\\tcon _x0041_ e _x000D_ ritorno' Gene");
@@ -232,6 +254,7 @@ TEST(Xlsx, NewBookReadsBackInOpenpyxl)
     EXPECT_EQ(p["Città€!A2"].substr(0, 46), "datetime.datetime(2024, 3, 5, 0, 0) mm-dd-yy F");
     EXPECT_EQ(p["Città€!B2"].substr(0, 17), "'=INT(B1/3)+$A$2'");
     EXPECT_EQ(p["Città€!AB1"].substr(0, 12), "'colonna AB'");
+    EXPECT_EQ(p["Città€!D1"], "None #,##0 False 9.0 Arial None center None");
     EXPECT_EQ(p["hidden"], "['C'] [6]");
     EXPECT_EQ(p["merged"], "['A4:B5']");
     EXPECT_EQ(p["fullcalc"], "True");
