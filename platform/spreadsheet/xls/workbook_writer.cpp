@@ -298,7 +298,7 @@ private:
     const XfTable& xfs_;
     const SharedStrings& sst_;
     bool linksKept_;
-    bool first_;
+    bool first_;  // the active sheet
     Templates templates_;
 };
 
@@ -465,8 +465,13 @@ void SheetWriter::Write(BiffRecordWriter& w) {
     WriteBlob(w, native::Find(sheet_.native, native::kSheetTail));
     // WINDOW2 and the view records after it (zoom, panes, selection), then the merged cells.
     const std::string* window = native::Find(sheet_.native, native::kWindow2);
-    if (window && !window->empty() && book_.origin == "xls") {
-        WriteBlob(w, window);
+    if (window && window->size() >= 4 + 2 && book_.origin == "xls") {
+        std::string copy = *window;
+        auto flags = static_cast<std::uint16_t>(static_cast<unsigned char>(copy[4]) | (static_cast<unsigned char>(copy[5]) << 8));
+        flags = static_cast<std::uint16_t>(first_ ? flags | 0x0600 : flags & ~0x0600u);  // selected, shown
+        copy[4] = static_cast<char>(flags & 0xFF);
+        copy[5] = static_cast<char>(flags >> 8);
+        WriteBlob(w, &copy);
     } else {
         RecordBody b;
         b.U16(first_ ? 0x06B6 : 0x00B6).U16(0).U16(0).U32(0x40).U16(0).U16(0).U32(0);
@@ -511,21 +516,20 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
 
     // Link tables (other sheets, names) follow the sheets to their new places;
     // when they cannot, they are left out along with the formulas that need them.
-    std::optional<std::string> links;
-    if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty()) {
-        std::uint32_t count = 0;
-        const std::string* countBlob = findBook(native::kSheetCount);
-        std::vector<int> oldToNew;
-        if (countBlob && native::BlobU32(*countBlob, count) && count <= book.sheets.size()) {
-            oldToNew.assign(count, -1);
-            for (std::size_t i = 0; i < book.sheets.size(); ++i) {
-                std::uint32_t index = 0;
-                const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
-                if (b && native::BlobU32(*b, index) && index < count) oldToNew[index] = static_cast<int>(i);
-            }
-            links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
+    // Where each sheet of the loaded file stands now.
+    std::vector<int> oldToNew;
+    if (std::uint32_t count = 0; findBook(native::kSheetCount) && native::BlobU32(*findBook(native::kSheetCount), count) &&
+                                 count <= book.sheets.size()) {
+        oldToNew.assign(count, -1);
+        for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+            std::uint32_t index = 0;
+            const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
+            if (b && native::BlobU32(*b, index) && index < count) oldToNew[index] = static_cast<int>(i);
         }
     }
+    std::optional<std::string> links;
+    if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty() && !oldToNew.empty())
+        links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
     const bool linksKept = links.has_value();
 
     // Shared strings: the texts of text cells, in pool order.
@@ -576,6 +580,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
         w.Write(kPROT4REV, U16Body(0));
         w.Write(kPROT4REVPASS, U16Body(0));
     }
+    std::size_t active = 0;
     {
         // The active and first shown sheet must exist.
         RecordBody win;
@@ -586,16 +591,21 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             auto bytes = native::AsBytes(*loadedWin).subspan(4, 18);
             body.assign(bytes.begin(), bytes.end());
         }
-        const auto n = static_cast<std::uint16_t>(book.sheets.size());
         auto fix = [&](std::size_t at, std::uint16_t lo, std::uint16_t hi) {
             std::uint16_t v = static_cast<std::uint16_t>(static_cast<unsigned>(body[at]) | (static_cast<unsigned>(body[at + 1]) << 8));
             v = std::clamp(v, lo, hi);
             body[at] = std::byte(static_cast<std::uint8_t>(v));
             body[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
         };
-        fix(10, 0, static_cast<std::uint16_t>(n - 1));
-        fix(12, 0, static_cast<std::uint16_t>(n - 1));
-        fix(14, 1, n);
+        // The active sheet is the one that was active, wherever it went; one
+        // sheet is selected, so no sheets open grouped.
+        const std::uint16_t oldActive = static_cast<std::uint16_t>(static_cast<unsigned>(body[10]) | (static_cast<unsigned>(body[11]) << 8));
+        if (oldActive < oldToNew.size() && oldToNew[oldActive] >= 0) active = static_cast<std::size_t>(oldToNew[oldActive]);
+        body[10] = std::byte(static_cast<std::uint8_t>(active));
+        body[11] = std::byte(static_cast<std::uint8_t>(active >> 8));
+        fix(12, 0, static_cast<std::uint16_t>(active));
+        body[14] = std::byte{1};
+        body[15] = std::byte{0};
         w.Write(rec::WINDOW1, body);
     }
     if (!findBook(native::kGlobalsHead)) {
@@ -679,7 +689,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             WriteBlob(w, sub);
             continue;
         }
-        SheetWriter(book, s, xfs, sst, linksKept, i == 0).Write(w);
+        SheetWriter(book, s, xfs, sst, linksKept, i == active).Write(w);
     }
     return std::move(w.Stream());
 }

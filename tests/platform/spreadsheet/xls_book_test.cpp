@@ -297,4 +297,11 @@ TEST(XlsWrite, ReferencesToOtherSheetsFollowMovedSheets) {
     ASSERT_TRUE(s.Find(0, 0) && s.Find(0, 0)->formula);
     EXPECT_EQ(s.formulas[s.Find(0, 0)->formula - 1].text, "Dati!B2*2");
     EXPECT_EQ(s.formulas[s.Find(1, 0)->formula - 1].text, "SUM('Testi lunghi'!C1:C3)");
+    // The sheet that was active stays the one active and selected, wherever it went.
+    const std::string cmd = Env("ZT_PYTHON") + " -c \"import xlrd; b = xlrd.open_workbook('" + path +
+                            "', formatting_info=True); print([s.sheet_selected for s in b.sheets()])\"";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    char line[256] = {};
+    ASSERT_TRUE(pipe && fgets(line, sizeof line, pipe.get()));
+    EXPECT_STREQ(line, "[0, 0, 1, 0]\n");
 }
