@@ -293,6 +293,8 @@ private:
     void WriteColumns(BiffRecordWriter& w);
     void WriteROW(BiffRecordWriter& w, const Row& row);
     void WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& c);
+    bool CellsMoved() const;
+    void WriteTail(BiffRecordWriter& w, const std::string* blob);
     const Book& book_;
     const Sheet& sheet_;
     const XfTable& xfs_;
@@ -416,6 +418,33 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
     }
 }
 
+bool SheetWriter::CellsMoved() const {
+    std::uint32_t number = 0;
+    const std::string* probe = native::Find(sheet_.native, native::kGridProbe);
+    if (!probe || !native::BlobU32(*probe, number) || number == 0 || number > sheet_.formulas.size()) return false;
+    return sheet_.formulas[number - 1].text != native::kGridProbeText;
+}
+
+// Records kept from the file; once cells moved, those tied to cell positions
+// (conditional formats, data validation, hyperlinks) would point at other
+// cells and are left out.
+void SheetWriter::WriteTail(BiffRecordWriter& w, const std::string* blob) {
+    if (!blob || blob->empty() || book_.origin != "xls") return;
+    if (!CellsMoved()) {
+        WriteBlob(w, blob);
+        return;
+    }
+    for (const BiffRecord& r : SplitBlob(blob)) {
+        switch (r.opcode) {
+            case 0x01B0: case 0x01B1: case 0x01B2: case 0x01BE: case 0x01B8: case 0x0800: continue;
+            default: break;
+        }
+        std::vector<std::vector<std::byte>> pieces;
+        for (auto p : r.Pieces()) pieces.emplace_back(p.begin(), p.end());
+        w.WritePieces(r.opcode, pieces);
+    }
+}
+
 void SheetWriter::Write(BiffRecordWriter& w) {
     const std::string* head = native::Find(sheet_.native, native::kSheetHead);
     RecordBody bof;
@@ -462,7 +491,7 @@ void SheetWriter::Write(BiffRecordWriter& w) {
         i = end;
     }
 
-    WriteBlob(w, native::Find(sheet_.native, native::kSheetTail));
+    WriteTail(w, native::Find(sheet_.native, native::kSheetTail));
     // WINDOW2 and the view records after it (zoom, panes, selection), then the merged cells.
     const std::string* window = native::Find(sheet_.native, native::kWindow2);
     if (window && window->size() >= 4 + 2 && book_.origin == "xls") {
@@ -493,7 +522,7 @@ void SheetWriter::Write(BiffRecordWriter& w) {
                 .U16(static_cast<std::uint16_t>(merges[k].firstCol)).U16(static_cast<std::uint16_t>(merges[k].lastCol));
         w.Write(rec::MERGEDCELLS, b);
     }
-    WriteBlob(w, native::Find(sheet_.native, native::kSheetEnd));
+    WriteTail(w, native::Find(sheet_.native, native::kSheetEnd));
     w.Write(rec::EOF_, std::span<const std::byte>{});
 }
 

@@ -305,3 +305,33 @@ TEST(XlsWrite, ReferencesToOtherSheetsFollowMovedSheets) {
     ASSERT_TRUE(pipe && fgets(line, sizeof line, pipe.get()));
     EXPECT_STREQ(line, "[0, 0, 1, 0]\n");
 }
+
+TEST(XlsWrite, RecordsTiedToCellPositionsAreLeftOutOnceCellsMoved) {
+    // A hyperlink record (tied to a cell) and a sheet-wide one ride in the
+    // sheet's kept records; after columns are inserted only the latter stays.
+    auto book = LoadOk(Fixture("xls_values.xls"));
+    ASSERT_TRUE(book);
+    std::string& tail = [&]() -> std::string& {
+        for (auto& b : book->sheets[0]->native)
+            if (b.name == "xls.sheet.tail") return b.bytes;
+        return book->sheets[0]->native.emplace_back(NativeBlob{"xls.sheet.tail", {}}).bytes;
+    }();
+    tail += std::string("\xB8\x01\x08\x00\x01\x00\x01\x00\x00\x00\x00\x00", 12);  // HLINK B2
+    tail += std::string("\x9C\x08\x02\x00\x07\x00", 6);                          // unknown, sheet-wide
+    auto ids = [&](const std::string& path) {
+        std::vector<int> out;
+        for (std::uint16_t id : {0x01B8, 0x089C}) out.push_back(static_cast<int>(SheetRecords(path, id).size()));
+        return out;
+    };
+    std::string error;
+    const std::string before = Scratch("anchored_before.xls"), after = Scratch("anchored_after.xls");
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, before, error)) << error;
+    EXPECT_EQ(ids(before), (std::vector<int>{1, 1}));
+    ASSERT_TRUE(book->sheets[0]->Find(1, 1));
+    book->sheets[0]->Put(1, 1).number = 5;  // a value edit moves nothing
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, before, error)) << error;
+    EXPECT_EQ(ids(before), (std::vector<int>{1, 1}));
+    ASSERT_TRUE(book->InsertColumns(*book->sheets[0], 0, 0, error)) << error;
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, after, error)) << error;
+    EXPECT_EQ(ids(after), (std::vector<int>{0, 1}));
+}
