@@ -214,7 +214,19 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
                 break;
             }
             case kTABID: break;  // one id per sheet: rebuilt by whoever needs it
-            case rec::SST: g.sst = ReadSST(r); break;
+            case rec::SST: {
+                std::vector<std::pair<std::uint32_t, SstFormatting>> formatting;
+                g.sst = ReadSST(r, &formatting);
+                std::string& blob = native::Slot(book.native, native::kSstFormatting);
+                for (const auto& [index, f] : formatting) {
+                    blob += native::U32Blob(index);
+                    blob += native::U32Blob(static_cast<std::uint32_t>(f.runs.size()));
+                    blob += f.runs;
+                    blob += native::U32Blob(static_cast<std::uint32_t>(f.phonetic.size()));
+                    blob += f.phonetic;
+                }
+                break;
+            }
             case rec::EXTSST: break;
             default:
                 if (IsLinkRecord(r.opcode)) {

@@ -274,8 +274,25 @@ std::optional<std::string> RemapLinks(const std::string& blob, const std::vector
 struct SharedStrings {
     std::vector<std::int64_t> poolToSst;
     std::vector<std::u16string> strings;
+    std::vector<const SstFormatting*> formatting;
     std::uint32_t refs = 0;
 };
+
+// Rich-text runs of the loaded shared strings by pool index (the pool starts
+// with the loaded table, index for index).
+std::unordered_map<std::uint32_t, SstFormatting> ReadSstFormatting(const std::string* blob) {
+    std::unordered_map<std::uint32_t, SstFormatting> out;
+    if (!blob) return out;
+    RecordCursor cur(native::AsBytes(*blob), rec::SST, 0);
+    while (cur.Remaining() >= 12) {
+        const std::uint32_t index = cur.U32();
+        const auto runs = cur.Bytes(cur.U32());
+        const auto phonetic = cur.Bytes(cur.U32());
+        out[index] = {std::string(reinterpret_cast<const char*>(runs.data()), runs.size()),
+                      std::string(reinterpret_cast<const char*>(phonetic.data()), phonetic.size())};
+    }
+    return out;
+}
 
 class SheetWriter {
 public:
@@ -564,6 +581,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
     // Shared strings: the texts of text cells, in pool order.
     SharedStrings sst;
     sst.poolToSst.assign(book.StringCount(), -1);
+    const auto richText = ReadSstFormatting(findBook(native::kSstFormatting));
     for (const auto& s : book.sheets) {
         const Templates templates = ReadTemplates(*s);
         for (const Row& r : s->rows)
@@ -580,6 +598,8 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
                                          kMaxText, CellName(r.index, c.col), s->name));
                     sst.poolToSst[c.text] = static_cast<std::int64_t>(sst.strings.size());
                     sst.strings.push_back(std::move(text));
+                    auto f = richText.find(c.text);
+                    sst.formatting.push_back(f != richText.end() ? &f->second : nullptr);
                 }
             }
     }
@@ -705,7 +725,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
         for (auto p : r.Pieces()) pieces.emplace_back(p.begin(), p.end());
         w.WritePieces(r.opcode, pieces);
     }
-    const auto table = BuildSST(sst.strings, sst.refs, w.Offset());
+    const auto table = BuildSST(sst.strings, sst.refs, w.Offset(), &sst.formatting);
     w.WritePieces(rec::SST, table.pieces);
     w.Write(rec::EXTSST, table.extsst);
     w.Write(rec::EOF_, std::span<const std::byte>{});

@@ -24,6 +24,9 @@ inline constexpr std::string_view kXfCount = "xls.xfcount";           // u32: XF
 inline constexpr std::string_view kStyles = "xls.styles";             // STYLE records
 inline constexpr std::string_view kSheetCount = "xls.sheetcount";     // u32: sheets in the file
 inline constexpr std::string_view kStreamPrefix = "xls.stream:";      // other compound-file streams
+// Rich-text runs and phonetic data of loaded shared strings: per string u32
+// pool index, u32 size + runs, u32 size + phonetic bytes.
+inline constexpr std::string_view kSstFormatting = "xls.sstformatting";
 // Sheet
 inline constexpr std::string_view kSheetIndex = "xls.index";          // u32: position in the file
 inline constexpr std::string_view kSheetHead = "xls.sheet.head";      // before the cell table

@@ -274,6 +274,18 @@ TEST(XlsWrite, RecordsWeDoNotModelAreCarriedOver) {
     ASSERT_TRUE(book->SheetAt(0)->InsertColumnsAt(0, 0));
     const std::string path = Scratch("carried.xls");
     ASSERT_TRUE(book->SaveFile(rtl::Widen(path))) << rtl::Narrow(book->ErrorText());
+    // Rich text keeps its runs of fonts.
+    const std::string runs = "import xlrd; b = xlrd.open_workbook('{}', formatting_info=True); s = b.sheet_by_index(0); "
+                             "print([(p, b.font_list[f].bold, b.font_list[f].colour_index) for p, f in s.rich_text_runlist_map[(18, {})]])";
+    auto runsOf = [&](const std::string& file, int col) {
+        const std::string cmd = Env("ZT_PYTHON") + " -c \"" + fmt::format(fmt::runtime(runs), file, col) + "\"";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+        char line[512] = {};
+        return pipe && fgets(line, sizeof line, pipe.get()) ? std::string(line) : std::string("<none>");
+    };
+    EXPECT_EQ(runsOf(path, 1), runsOf(Fixture("xls_values.xls"), 0));
+    EXPECT_NE(runsOf(path, 1), "<none>");
+    EXPECT_NE(runsOf(path, 1).find("(8, 1, 2)"), std::string::npos) << runsOf(path, 1);
     // Header, footer, top margin, page setup.
     for (std::uint16_t id : {0x0014, 0x0015, 0x0028, 0x00A1}) {
         const auto theirs = SheetRecords(Fixture("xls_values.xls"), id);
