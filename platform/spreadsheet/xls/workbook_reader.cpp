@@ -555,6 +555,9 @@ void SheetReader::Read(BiffRecordReader& reader) {
     native::Slot(sheet_.native, native::kWindow2) = std::move(window);
     native::Slot(sheet_.native, native::kSheetEnd) = std::move(end);
     native::Slot(sheet_.native, native::kFormulaTemplates) = std::move(templates_);
+    Formula probe;
+    probe.text = native::kGridProbeText;
+    native::Slot(sheet_.native, native::kGridProbe) = native::U32Blob(sheet_.AddFormula(std::move(probe)));
 }
 
 // A chart, macro or module sheet: kept whole, from its BOF to its EOF.

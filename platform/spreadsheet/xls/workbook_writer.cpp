@@ -223,6 +223,54 @@ std::optional<std::vector<std::byte>> FormulaTokens(const Formula& f, std::uint3
     return CompileFormula(postfix);
 }
 
+// The link records with their sheet numbers moved to where the sheets are
+// now: the internal SUPBOOK's sheet count, EXTERNSHEET's sheet numbers and the
+// NAME records' sheet scope. Nothing when a number cannot be followed (a sheet
+// gone, a reference spanning several sheets, records split by CONTINUE).
+std::optional<std::string> RemapLinks(const std::string& blob, const std::vector<int>& oldToNew, std::size_t newCount) {
+    for (int n : oldToNew)
+        if (n < 0) return std::nullopt;
+    std::string out;
+    std::vector<bool> selfBook;
+    for (const BiffRecord& r : SplitBlob(&blob)) {
+        std::vector<std::byte> body(r.body.begin(), r.body.end());
+        auto get16 = [&](std::size_t at) {
+            return static_cast<std::uint16_t>(static_cast<unsigned>(body[at]) | (static_cast<unsigned>(body[at + 1]) << 8));
+        };
+        auto put16 = [&](std::size_t at, std::uint16_t v) {
+            body[at] = std::byte(static_cast<std::uint8_t>(v));
+            body[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
+        };
+        if ((r.opcode == rec::EXTERNSHEET || r.opcode == rec::NAME) && !r.continues.empty()) return std::nullopt;
+        if (r.opcode == rec::SUPBOOK) {
+            const bool self = body.size() == 4 && get16(2) == 0x0401;
+            if (self) put16(0, static_cast<std::uint16_t>(newCount));
+            selfBook.push_back(self);
+        } else if (r.opcode == rec::EXTERNSHEET) {
+            if (body.size() < 2 || body.size() < 2 + 6u * get16(0)) return std::nullopt;
+            for (std::size_t k = 0, n = get16(0); k < n; ++k) {
+                const std::size_t at = 2 + 6 * k;
+                const std::uint16_t supbook = get16(at), first = get16(at + 2), last = get16(at + 4);
+                if (supbook >= selfBook.size() || !selfBook[supbook] || first >= 0xFFFE) continue;
+                if (first != last || first >= oldToNew.size()) return std::nullopt;
+                put16(at + 2, static_cast<std::uint16_t>(oldToNew[first]));
+                put16(at + 4, static_cast<std::uint16_t>(oldToNew[first]));
+            }
+        } else if (r.opcode == rec::NAME) {
+            if (body.size() < 10) return std::nullopt;
+            const std::uint16_t scope = get16(8);  // 1-based sheet, 0 for the whole book
+            if (scope != 0) {
+                if (scope > oldToNew.size()) return std::nullopt;
+                put16(8, static_cast<std::uint16_t>(oldToNew[scope - 1] + 1));
+            }
+        }
+        BiffRecord copy = r;
+        copy.body = body;
+        native::AppendRecord(out, copy);
+    }
+    return out;
+}
+
 struct SharedStrings {
     std::vector<std::int64_t> poolToSst;
     std::vector<std::u16string> strings;
@@ -245,12 +293,14 @@ private:
     void WriteColumns(BiffRecordWriter& w);
     void WriteROW(BiffRecordWriter& w, const Row& row);
     void WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& c);
+    bool CellsMoved() const;
+    void WriteTail(BiffRecordWriter& w, const std::string* blob);
     const Book& book_;
     const Sheet& sheet_;
     const XfTable& xfs_;
     const SharedStrings& sst_;
     bool linksKept_;
-    bool first_;
+    bool first_;  // the active sheet
     Templates templates_;
 };
 
@@ -368,6 +418,33 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
     }
 }
 
+bool SheetWriter::CellsMoved() const {
+    std::uint32_t number = 0;
+    const std::string* probe = native::Find(sheet_.native, native::kGridProbe);
+    if (!probe || !native::BlobU32(*probe, number) || number == 0 || number > sheet_.formulas.size()) return false;
+    return sheet_.formulas[number - 1].text != native::kGridProbeText;
+}
+
+// Records kept from the file; once cells moved, those tied to cell positions
+// (conditional formats, data validation, hyperlinks) would point at other
+// cells and are left out.
+void SheetWriter::WriteTail(BiffRecordWriter& w, const std::string* blob) {
+    if (!blob || blob->empty() || book_.origin != "xls") return;
+    if (!CellsMoved()) {
+        WriteBlob(w, blob);
+        return;
+    }
+    for (const BiffRecord& r : SplitBlob(blob)) {
+        switch (r.opcode) {
+            case 0x01B0: case 0x01B1: case 0x01B2: case 0x01BE: case 0x01B8: case 0x0800: continue;
+            default: break;
+        }
+        std::vector<std::vector<std::byte>> pieces;
+        for (auto p : r.Pieces()) pieces.emplace_back(p.begin(), p.end());
+        w.WritePieces(r.opcode, pieces);
+    }
+}
+
 void SheetWriter::Write(BiffRecordWriter& w) {
     const std::string* head = native::Find(sheet_.native, native::kSheetHead);
     RecordBody bof;
@@ -414,11 +491,16 @@ void SheetWriter::Write(BiffRecordWriter& w) {
         i = end;
     }
 
-    WriteBlob(w, native::Find(sheet_.native, native::kSheetTail));
+    WriteTail(w, native::Find(sheet_.native, native::kSheetTail));
     // WINDOW2 and the view records after it (zoom, panes, selection), then the merged cells.
     const std::string* window = native::Find(sheet_.native, native::kWindow2);
-    if (window && !window->empty() && book_.origin == "xls") {
-        WriteBlob(w, window);
+    if (window && window->size() >= 4 + 2 && book_.origin == "xls") {
+        std::string copy = *window;
+        auto flags = static_cast<std::uint16_t>(static_cast<unsigned char>(copy[4]) | (static_cast<unsigned char>(copy[5]) << 8));
+        flags = static_cast<std::uint16_t>(first_ ? flags | 0x0600 : flags & ~0x0600u);  // selected, shown
+        copy[4] = static_cast<char>(flags & 0xFF);
+        copy[5] = static_cast<char>(flags >> 8);
+        WriteBlob(w, &copy);
     } else {
         RecordBody b;
         b.U16(first_ ? 0x06B6 : 0x00B6).U16(0).U16(0).U32(0x40).U16(0).U16(0).U32(0);
@@ -440,7 +522,7 @@ void SheetWriter::Write(BiffRecordWriter& w) {
                 .U16(static_cast<std::uint16_t>(merges[k].firstCol)).U16(static_cast<std::uint16_t>(merges[k].lastCol));
         w.Write(rec::MERGEDCELLS, b);
     }
-    WriteBlob(w, native::Find(sheet_.native, native::kSheetEnd));
+    WriteTail(w, native::Find(sheet_.native, native::kSheetEnd));
     w.Write(rec::EOF_, std::span<const std::byte>{});
 }
 
@@ -461,17 +543,23 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
     const bool loaded = book.origin == "xls";
     auto findBook = [&](std::string_view name) { return loaded ? native::Find(book.native, name) : nullptr; };
 
-    // Link tables (other sheets, names) stay valid only while the sheets are those of the file, in its order.
-    bool linksKept = false;
-    if (const std::string* links = findBook(native::kLinks); links && !links->empty()) {
-        std::uint32_t count = 0;
-        linksKept = native::BlobU32(*findBook(native::kSheetCount), count) && count == book.sheets.size();
-        for (std::size_t i = 0; linksKept && i < book.sheets.size(); ++i) {
+    // Link tables (other sheets, names) follow the sheets to their new places;
+    // when they cannot, they are left out along with the formulas that need them.
+    // Where each sheet of the loaded file stands now.
+    std::vector<int> oldToNew;
+    if (std::uint32_t count = 0; findBook(native::kSheetCount) && native::BlobU32(*findBook(native::kSheetCount), count) &&
+                                 count <= book.sheets.size()) {
+        oldToNew.assign(count, -1);
+        for (std::size_t i = 0; i < book.sheets.size(); ++i) {
             std::uint32_t index = 0;
             const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
-            linksKept = b && native::BlobU32(*b, index) && index == i;
+            if (b && native::BlobU32(*b, index) && index < count) oldToNew[index] = static_cast<int>(i);
         }
     }
+    std::optional<std::string> links;
+    if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty() && !oldToNew.empty())
+        links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
+    const bool linksKept = links.has_value();
 
     // Shared strings: the texts of text cells, in pool order.
     SharedStrings sst;
@@ -521,6 +609,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
         w.Write(kPROT4REV, U16Body(0));
         w.Write(kPROT4REVPASS, U16Body(0));
     }
+    std::size_t active = 0;
     {
         // The active and first shown sheet must exist.
         RecordBody win;
@@ -531,16 +620,21 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             auto bytes = native::AsBytes(*loadedWin).subspan(4, 18);
             body.assign(bytes.begin(), bytes.end());
         }
-        const auto n = static_cast<std::uint16_t>(book.sheets.size());
         auto fix = [&](std::size_t at, std::uint16_t lo, std::uint16_t hi) {
             std::uint16_t v = static_cast<std::uint16_t>(static_cast<unsigned>(body[at]) | (static_cast<unsigned>(body[at + 1]) << 8));
             v = std::clamp(v, lo, hi);
             body[at] = std::byte(static_cast<std::uint8_t>(v));
             body[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
         };
-        fix(10, 0, static_cast<std::uint16_t>(n - 1));
-        fix(12, 0, static_cast<std::uint16_t>(n - 1));
-        fix(14, 1, n);
+        // The active sheet is the one that was active, wherever it went; one
+        // sheet is selected, so no sheets open grouped.
+        const std::uint16_t oldActive = static_cast<std::uint16_t>(static_cast<unsigned>(body[10]) | (static_cast<unsigned>(body[11]) << 8));
+        if (oldActive < oldToNew.size() && oldToNew[oldActive] >= 0) active = static_cast<std::size_t>(oldToNew[oldActive]);
+        body[10] = std::byte(static_cast<std::uint8_t>(active));
+        body[11] = std::byte(static_cast<std::uint8_t>(active >> 8));
+        fix(12, 0, static_cast<std::uint16_t>(active));
+        body[14] = std::byte{1};
+        body[15] = std::byte{0};
         w.Write(rec::WINDOW1, body);
     }
     if (!findBook(native::kGlobalsHead)) {
@@ -604,7 +698,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
         c.U16(39).U16(39);
         w.Write(kCOUNTRY, c);
     }
-    if (linksKept) WriteBlob(w, findBook(native::kLinks));
+    if (links) WriteBlob(w, &*links);
     for (const auto& r : tail) {
         if (r.opcode == kCOUNTRY) continue;
         std::vector<std::vector<std::byte>> pieces;
@@ -624,7 +718,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             WriteBlob(w, sub);
             continue;
         }
-        SheetWriter(book, s, xfs, sst, linksKept, i == 0).Write(w);
+        SheetWriter(book, s, xfs, sst, linksKept, i == active).Write(w);
     }
     return std::move(w.Stream());
 }

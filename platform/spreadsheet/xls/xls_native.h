@@ -36,6 +36,11 @@ inline constexpr std::string_view kSheetType = "xls.sheettype";       // u32: BO
 // u32 size + the text they were rendered as. Lets a save rebuild the tokens of
 // a formula whose references a structural edit moved.
 inline constexpr std::string_view kFormulaTemplates = "xls.formula.templates";
+// u32 formula number of a formula no cell uses, "A1:IV65536" when loaded:
+// structural edits move its references like any other, so a save can tell
+// that cells of the sheet moved since the load.
+inline constexpr std::string_view kGridProbe = "xls.gridprobe";
+inline constexpr std::string_view kGridProbeText = "A1:IV65536";
 
 inline void AppendRecord(std::string& out, const BiffRecord& r) {
     auto put = [&](std::uint16_t id, std::span<const std::byte> body) {

@@ -1,0 +1,71 @@
+// Times one whole report run (load, distribution, synoptic sheets, save) on a prepared database
+// and report. report_speed.py prepares both and prints the ratio to openpyxl's load + save.
+//   report_speed DATABASE REPORT OUTPUT_FOLDER PATTERN_FOLDER
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/report.h"
+#include "framework/sqlite_dbutils.h"
+#include "platform/rtl/text.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+class QuietHost : public ReportHost {
+public:
+    QuietHost(OrvDBUtils &db, std::string pattern) : db_(db), pattern_(std::move(pattern)) {}
+    bool OpenLog(int, const std::wstring &) override { return true; }
+    void Log(int, const std::wstring &) override {}
+    void CloseLog() override {}
+    void Memo(const std::wstring &) override {}
+    void Progress(int, int) override {}
+    bool CreateTableFromPrototype(const char *table, const char *prototype, const char *prefix) override
+    {
+        std::string path = pattern_ + "/" + prototype + ".tbl";
+        return db_.CreateTableFromDescriptor(table, path.c_str(), prefix);
+    }
+
+private:
+    OrvDBUtils &db_;
+    std::string pattern_;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "uso: %s DATABASE REPORT CARTELLA_OUTPUT CARTELLA_PROTOTIPI\n", argv[0]);
+        return 2;
+    }
+    OrvSQLite_DBUtils db(3, 0);
+    db.SetDatabase(argv[1]);
+    try {
+        db.Connect(true);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    QuietHost host(db, argv[4]);
+    ReportSettings s;
+    s.sourcePath = rtl::Widen(argv[2]);
+    s.destFolder = rtl::Widen(argv[3]);
+    s.reportType = L"Contabilita";
+    s.jobType = 0;
+    s.refMonth = 6;
+    s.timesCostsOn = true;
+    s.specificTime = true;
+    s.outputDate = L"2024-06-30";
+
+    const auto start = std::chrono::steady_clock::now();
+    ReportRun run(s, db, host);
+    run.ProduceReport();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!run.Succeeded()) {
+        std::fprintf(stderr, "elaborazione fallita\n");
+        return 1;
+    }
+    std::printf("%.4f\n", seconds);
+    return 0;
+}
