@@ -140,6 +140,7 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
     std::string attr;
     int64_t curRow = -1, curCol = -1;
     bool inSheetData = false;
+    size_t previousRowCells = 0;
     auto fail = [&](std::string_view what) {
         error = where(sheet, what);
         return false;
@@ -155,6 +156,9 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
         if (e == Event::EndElement) {
             if (s.LocalName() == "sheetData" && s.Depth() == 1)
                 inSheetData = false;
+            if (inSheetData && s.Depth() == 2 && s.LocalName() == "row" && curRow >= 0)
+                if (const Row *r = sheet.FindRow(static_cast<uint32_t>(curRow)))
+                    previousRowCells = r->cells.size();
             continue;
         }
         if (e != Event::StartElement)
@@ -177,6 +181,9 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                     return fail("troppe righe");
             }
             curCol = -1;
+            // Rows are usually alike: room for as many cells as the previous row had.
+            if (!sheet.FindRow(static_cast<uint32_t>(curRow)) && previousRowCells)
+                sheet.TouchRow(static_cast<uint32_t>(curRow)).cells.reserve(previousRowCells);
             bool hidden = false, customFormat = false;
             double height = -1;
             uint64_t style = 0;
@@ -273,7 +280,7 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
             if (c.type == "inlineStr") {
                 if (c.hasInline) {
                     cell.kind = CellKind::Text;
-                    cell.text = book.AddString(c.inlineText);
+                    cell.text = book.AppendString(std::move(c.inlineText));
                 }
             } else if (c.hasValue) {
                 if (c.type == "n") {
@@ -294,16 +301,16 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                     cell.number = b ? 1 : 0;
                 } else if (c.type == "e") {
                     cell.kind = CellKind::Error;
-                    cell.text = book.AddString(v);
+                    cell.text = book.AppendString(v);
                 } else if (c.type == "d") {
                     if (!IsoDateToSerial(v, book, cell.number))
                         return fail("data non valida \"" + v + "\" nella cella " + CellName(row, col));
                     cell.kind = CellKind::Number;
                     cell.isoDate = true;
-                    cell.text = book.AddString(v);
+                    cell.text = book.AppendString(v);
                 } else {  // "str" and anything unknown: the text as it stands
                     cell.kind = CellKind::Text;
-                    cell.text = book.AddString(DecodeOoxmlEscapes(v));
+                    cell.text = book.AppendString(DecodeOoxmlEscapes(v));
                 }
             }
             if (c.hasFormula) {
