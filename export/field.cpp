@@ -28,7 +28,7 @@ std::wstring OrvField::GetString()
     return wide_;
 }
 
-void OrvField::SetBool(unsigned char flag) { value_ = flag == 1 ? "1" : "0"; }
+void OrvField::SetBool(unsigned char flag) { value_.assign(1, flag == 1 ? '1' : '0'); }
 
 std::string OrvField::DefaultValue() const
 {

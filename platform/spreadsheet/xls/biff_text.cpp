@@ -147,6 +147,20 @@ void PieceReader::Skip(std::size_t n) {
     }
 }
 
+std::string PieceReader::Raw(std::size_t n) {
+    if (n > remaining_) Fail("dati terminati prima del previsto (record CONTINUE mancante o corto)");
+    std::string out;
+    out.reserve(n);
+    while (out.size() < n) {
+        NextPiece();
+        const std::size_t step = std::min(n - out.size(), pieces_[piece_].size() - pos_);
+        out.append(reinterpret_cast<const char*>(pieces_[piece_].data() + pos_), step);
+        pos_ += step;
+        remaining_ -= step;
+    }
+    return out;
+}
+
 std::u16string PieceReader::Chars(std::size_t cch, bool high) {
     // At least one byte per character must remain, or the count is a lie.
     if (cch > remaining_) Fail("testo più lungo dei dati rimasti");

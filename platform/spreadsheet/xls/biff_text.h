@@ -35,6 +35,7 @@ public:
     std::uint16_t U16();
     std::uint32_t U32();
     void Skip(std::size_t n);
+    std::string Raw(std::size_t n);  // n bytes, across pieces
     std::u16string Chars(std::size_t cch, bool highByte);
     // Bytes left from the current position to the end of the last piece.
     std::size_t Remaining() const;

@@ -6,7 +6,8 @@
 
 namespace spreadsheet::xls {
 
-std::vector<std::u16string> ReadSST(const BiffRecord& record) {
+std::vector<std::u16string> ReadSST(const BiffRecord& record,
+                                    std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting) {
     PieceReader in(record.Pieces(), record.opcode, record.offset);
     in.U32();  // total references: informational only
     const std::uint32_t unique = in.U32();
@@ -21,14 +22,22 @@ std::vector<std::u16string> ReadSST(const BiffRecord& record) {
         if (flags & 0x04) ext = in.U32();
         out.push_back(in.Chars(cch, flags & 0x01));
         if (runs > in.Remaining() / 4) in.Fail("formattazione di una stringa condivisa oltre la fine dei dati");
-        in.Skip(runs * 4);
-        if (ext > in.Remaining()) in.Fail("dati fonetici di una stringa condivisa oltre la fine dei dati");
-        in.Skip(ext);
+        if (ext > in.Remaining() - runs * 4) in.Fail("dati fonetici di una stringa condivisa oltre la fine dei dati");
+        if (formatting && (runs || ext)) {
+            SstFormatting f;
+            f.runs = in.Raw(runs * 4);
+            f.phonetic = in.Raw(ext);
+            formatting->emplace_back(static_cast<std::uint32_t>(out.size() - 1), std::move(f));
+        } else {
+            in.Skip(runs * 4);
+            in.Skip(ext);
+        }
     }
     return out;
 }
 
-SstPieces BuildSST(const std::vector<std::u16string>& strings, std::uint32_t totalRefs, std::uint64_t streamOffset) {
+SstPieces BuildSST(const std::vector<std::u16string>& strings, std::uint32_t totalRefs, std::uint64_t streamOffset,
+                   const std::vector<const SstFormatting*>* formatting) {
     SstPieces out;
     out.pieces.emplace_back();
     RecordBody head;
@@ -52,15 +61,25 @@ SstPieces BuildSST(const std::vector<std::u16string>& strings, std::uint32_t tot
         const std::u16string& s = strings[i];
         const bool compressed = FitsLatin1(s);
         const std::size_t width = compressed ? 1 : 2;
+        const SstFormatting* f = formatting && i < formatting->size() ? (*formatting)[i] : nullptr;
+        const std::size_t runs = f ? std::min<std::size_t>(f->runs.size() / 4, 0xFFFF) : 0;
+        const std::size_t phonetic = f ? f->phonetic.size() : 0;
+        const std::size_t header = 3 + (runs ? 2 : 0) + (phonetic ? 4 : 0);
         // The header and at least one character stay together.
-        if (room() < 3 + width) newPiece();
+        if (room() < header + width) newPiece();
         if (i % perBucket == 0) {
             const std::size_t within = 4 + out.pieces.back().size();
             ext.U32(static_cast<std::uint32_t>(pieceStart + within)).U16(static_cast<std::uint16_t>(within)).U16(0);
         }
         put8(static_cast<std::uint8_t>(s.size()));
         put8(static_cast<std::uint8_t>(s.size() >> 8));
-        put8(compressed ? 0 : 1);
+        put8(static_cast<std::uint8_t>((compressed ? 0 : 1) | (runs ? 0x08 : 0) | (phonetic ? 0x04 : 0)));
+        if (runs) {
+            put8(static_cast<std::uint8_t>(runs));
+            put8(static_cast<std::uint8_t>(runs >> 8));
+        }
+        if (phonetic)
+            for (int k = 0; k < 4; ++k) put8(static_cast<std::uint8_t>(phonetic >> (8 * k)));
         std::size_t done = 0;
         while (done < s.size()) {
             if (room() < width) {
@@ -75,6 +94,15 @@ SstPieces BuildSST(const std::vector<std::u16string>& strings, std::uint32_t tot
             }
             done += n;
         }
+        // Runs and phonetic data go on across record limits as plain bytes.
+        auto raw = [&](std::string_view bytes) {
+            for (char c : bytes) {
+                if (room() == 0) newPiece();
+                put8(static_cast<std::uint8_t>(c));
+            }
+        };
+        if (runs) raw(std::string_view(f->runs).substr(0, runs * 4));
+        if (phonetic) raw(f->phonetic);
     }
     out.extsst = ext.Data();
     return out;

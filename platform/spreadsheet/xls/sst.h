@@ -8,10 +8,20 @@
 
 namespace spreadsheet::xls {
 
-// Reads every string of an SST record and its CONTINUE records; rich-text
-// runs and phonetic data are skipped. A count larger than the data holds ends
-// the table at the last whole string; a string cut off fails with an XlsError.
-std::vector<std::u16string> ReadSST(const BiffRecord& record);
+// Formatting runs (4 bytes each: first character, font) and phonetic data of
+// one shared string, as stored.
+struct SstFormatting {
+    std::string runs;
+    std::string phonetic;
+};
+
+// Reads every string of an SST record and its CONTINUE records. Rich-text
+// runs and phonetic data are skipped, or kept in formatting (by string index,
+// only for strings that have some) when asked for. A count larger than the
+// data holds ends the table at the last whole string; a string cut off fails
+// with an XlsError.
+std::vector<std::u16string> ReadSST(const BiffRecord& record,
+                                    std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting = nullptr);
 
 struct SstPieces {
     std::vector<std::vector<std::byte>> pieces;  // SST body, then CONTINUE bodies
@@ -20,6 +30,8 @@ struct SstPieces {
 
 // Lays out the table for a record that will start at streamOffset;
 // totalRefs is the number of cells that use the table.
-SstPieces BuildSST(const std::vector<std::u16string>& strings, std::uint32_t totalRefs, std::uint64_t streamOffset);
+// formatting, when given, holds per string its runs and phonetic data or null.
+SstPieces BuildSST(const std::vector<std::u16string>& strings, std::uint32_t totalRefs, std::uint64_t streamOffset,
+                   const std::vector<const SstFormatting*>* formatting = nullptr);
 
 }  // namespace spreadsheet::xls

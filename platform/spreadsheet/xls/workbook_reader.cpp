@@ -214,7 +214,19 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
                 break;
             }
             case kTABID: break;  // one id per sheet: rebuilt by whoever needs it
-            case rec::SST: g.sst = ReadSST(r); break;
+            case rec::SST: {
+                std::vector<std::pair<std::uint32_t, SstFormatting>> formatting;
+                g.sst = ReadSST(r, &formatting);
+                std::string& blob = native::Slot(book.native, native::kSstFormatting);
+                for (const auto& [index, f] : formatting) {
+                    blob += native::U32Blob(index);
+                    blob += native::U32Blob(static_cast<std::uint32_t>(f.runs.size()));
+                    blob += f.runs;
+                    blob += native::U32Blob(static_cast<std::uint32_t>(f.phonetic.size()));
+                    blob += f.phonetic;
+                }
+                break;
+            }
             case rec::EXTSST: break;
             default:
                 if (IsLinkRecord(r.opcode)) {
@@ -555,6 +567,9 @@ void SheetReader::Read(BiffRecordReader& reader) {
     native::Slot(sheet_.native, native::kWindow2) = std::move(window);
     native::Slot(sheet_.native, native::kSheetEnd) = std::move(end);
     native::Slot(sheet_.native, native::kFormulaTemplates) = std::move(templates_);
+    Formula probe;
+    probe.text = native::kGridProbeText;
+    native::Slot(sheet_.native, native::kGridProbe) = native::U32Blob(sheet_.AddFormula(std::move(probe)));
 }
 
 // A chart, macro or module sheet: kept whole, from its BOF to its EOF.

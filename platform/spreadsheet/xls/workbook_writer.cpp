@@ -274,8 +274,25 @@ std::optional<std::string> RemapLinks(const std::string& blob, const std::vector
 struct SharedStrings {
     std::vector<std::int64_t> poolToSst;
     std::vector<std::u16string> strings;
+    std::vector<const SstFormatting*> formatting;
     std::uint32_t refs = 0;
 };
+
+// Rich-text runs of the loaded shared strings by pool index (the pool starts
+// with the loaded table, index for index).
+std::unordered_map<std::uint32_t, SstFormatting> ReadSstFormatting(const std::string* blob) {
+    std::unordered_map<std::uint32_t, SstFormatting> out;
+    if (!blob) return out;
+    RecordCursor cur(native::AsBytes(*blob), rec::SST, 0);
+    while (cur.Remaining() >= 12) {
+        const std::uint32_t index = cur.U32();
+        const auto runs = cur.Bytes(cur.U32());
+        const auto phonetic = cur.Bytes(cur.U32());
+        out[index] = {std::string(reinterpret_cast<const char*>(runs.data()), runs.size()),
+                      std::string(reinterpret_cast<const char*>(phonetic.data()), phonetic.size())};
+    }
+    return out;
+}
 
 class SheetWriter {
 public:
@@ -293,12 +310,14 @@ private:
     void WriteColumns(BiffRecordWriter& w);
     void WriteROW(BiffRecordWriter& w, const Row& row);
     void WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& c);
+    bool CellsMoved() const;
+    void WriteTail(BiffRecordWriter& w, const std::string* blob);
     const Book& book_;
     const Sheet& sheet_;
     const XfTable& xfs_;
     const SharedStrings& sst_;
     bool linksKept_;
-    bool first_;
+    bool first_;  // the active sheet
     Templates templates_;
 };
 
@@ -416,6 +435,33 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
     }
 }
 
+bool SheetWriter::CellsMoved() const {
+    std::uint32_t number = 0;
+    const std::string* probe = native::Find(sheet_.native, native::kGridProbe);
+    if (!probe || !native::BlobU32(*probe, number) || number == 0 || number > sheet_.formulas.size()) return false;
+    return sheet_.formulas[number - 1].text != native::kGridProbeText;
+}
+
+// Records kept from the file; once cells moved, those tied to cell positions
+// (conditional formats, data validation, hyperlinks) would point at other
+// cells and are left out.
+void SheetWriter::WriteTail(BiffRecordWriter& w, const std::string* blob) {
+    if (!blob || blob->empty() || book_.origin != "xls") return;
+    if (!CellsMoved()) {
+        WriteBlob(w, blob);
+        return;
+    }
+    for (const BiffRecord& r : SplitBlob(blob)) {
+        switch (r.opcode) {
+            case 0x01B0: case 0x01B1: case 0x01B2: case 0x01BE: case 0x01B8: case 0x0800: continue;
+            default: break;
+        }
+        std::vector<std::vector<std::byte>> pieces;
+        for (auto p : r.Pieces()) pieces.emplace_back(p.begin(), p.end());
+        w.WritePieces(r.opcode, pieces);
+    }
+}
+
 void SheetWriter::Write(BiffRecordWriter& w) {
     const std::string* head = native::Find(sheet_.native, native::kSheetHead);
     RecordBody bof;
@@ -462,11 +508,16 @@ void SheetWriter::Write(BiffRecordWriter& w) {
         i = end;
     }
 
-    WriteBlob(w, native::Find(sheet_.native, native::kSheetTail));
+    WriteTail(w, native::Find(sheet_.native, native::kSheetTail));
     // WINDOW2 and the view records after it (zoom, panes, selection), then the merged cells.
     const std::string* window = native::Find(sheet_.native, native::kWindow2);
-    if (window && !window->empty() && book_.origin == "xls") {
-        WriteBlob(w, window);
+    if (window && window->size() >= 4 + 2 && book_.origin == "xls") {
+        std::string copy = *window;
+        auto flags = static_cast<std::uint16_t>(static_cast<unsigned char>(copy[4]) | (static_cast<unsigned char>(copy[5]) << 8));
+        flags = static_cast<std::uint16_t>(first_ ? flags | 0x0600 : flags & ~0x0600u);  // selected, shown
+        copy[4] = static_cast<char>(flags & 0xFF);
+        copy[5] = static_cast<char>(flags >> 8);
+        WriteBlob(w, &copy);
     } else {
         RecordBody b;
         b.U16(first_ ? 0x06B6 : 0x00B6).U16(0).U16(0).U32(0x40).U16(0).U16(0).U32(0);
@@ -488,7 +539,7 @@ void SheetWriter::Write(BiffRecordWriter& w) {
                 .U16(static_cast<std::uint16_t>(merges[k].firstCol)).U16(static_cast<std::uint16_t>(merges[k].lastCol));
         w.Write(rec::MERGEDCELLS, b);
     }
-    WriteBlob(w, native::Find(sheet_.native, native::kSheetEnd));
+    WriteTail(w, native::Find(sheet_.native, native::kSheetEnd));
     w.Write(rec::EOF_, std::span<const std::byte>{});
 }
 
@@ -511,26 +562,26 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
 
     // Link tables (other sheets, names) follow the sheets to their new places;
     // when they cannot, they are left out along with the formulas that need them.
-    std::optional<std::string> links;
-    if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty()) {
-        std::uint32_t count = 0;
-        const std::string* countBlob = findBook(native::kSheetCount);
-        std::vector<int> oldToNew;
-        if (countBlob && native::BlobU32(*countBlob, count) && count <= book.sheets.size()) {
-            oldToNew.assign(count, -1);
-            for (std::size_t i = 0; i < book.sheets.size(); ++i) {
-                std::uint32_t index = 0;
-                const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
-                if (b && native::BlobU32(*b, index) && index < count) oldToNew[index] = static_cast<int>(i);
-            }
-            links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
+    // Where each sheet of the loaded file stands now.
+    std::vector<int> oldToNew;
+    if (std::uint32_t count = 0; findBook(native::kSheetCount) && native::BlobU32(*findBook(native::kSheetCount), count) &&
+                                 count <= book.sheets.size()) {
+        oldToNew.assign(count, -1);
+        for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+            std::uint32_t index = 0;
+            const std::string* b = native::Find(book.sheets[i]->native, native::kSheetIndex);
+            if (b && native::BlobU32(*b, index) && index < count) oldToNew[index] = static_cast<int>(i);
         }
     }
+    std::optional<std::string> links;
+    if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty() && !oldToNew.empty())
+        links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
     const bool linksKept = links.has_value();
 
     // Shared strings: the texts of text cells, in pool order.
     SharedStrings sst;
     sst.poolToSst.assign(book.StringCount(), -1);
+    const auto richText = ReadSstFormatting(findBook(native::kSstFormatting));
     for (const auto& s : book.sheets) {
         const Templates templates = ReadTemplates(*s);
         for (const Row& r : s->rows)
@@ -547,6 +598,8 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
                                          kMaxText, CellName(r.index, c.col), s->name));
                     sst.poolToSst[c.text] = static_cast<std::int64_t>(sst.strings.size());
                     sst.strings.push_back(std::move(text));
+                    auto f = richText.find(c.text);
+                    sst.formatting.push_back(f != richText.end() ? &f->second : nullptr);
                 }
             }
     }
@@ -576,6 +629,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
         w.Write(kPROT4REV, U16Body(0));
         w.Write(kPROT4REVPASS, U16Body(0));
     }
+    std::size_t active = 0;
     {
         // The active and first shown sheet must exist.
         RecordBody win;
@@ -586,16 +640,21 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             auto bytes = native::AsBytes(*loadedWin).subspan(4, 18);
             body.assign(bytes.begin(), bytes.end());
         }
-        const auto n = static_cast<std::uint16_t>(book.sheets.size());
         auto fix = [&](std::size_t at, std::uint16_t lo, std::uint16_t hi) {
             std::uint16_t v = static_cast<std::uint16_t>(static_cast<unsigned>(body[at]) | (static_cast<unsigned>(body[at + 1]) << 8));
             v = std::clamp(v, lo, hi);
             body[at] = std::byte(static_cast<std::uint8_t>(v));
             body[at + 1] = std::byte(static_cast<std::uint8_t>(v >> 8));
         };
-        fix(10, 0, static_cast<std::uint16_t>(n - 1));
-        fix(12, 0, static_cast<std::uint16_t>(n - 1));
-        fix(14, 1, n);
+        // The active sheet is the one that was active, wherever it went; one
+        // sheet is selected, so no sheets open grouped.
+        const std::uint16_t oldActive = static_cast<std::uint16_t>(static_cast<unsigned>(body[10]) | (static_cast<unsigned>(body[11]) << 8));
+        if (oldActive < oldToNew.size() && oldToNew[oldActive] >= 0) active = static_cast<std::size_t>(oldToNew[oldActive]);
+        body[10] = std::byte(static_cast<std::uint8_t>(active));
+        body[11] = std::byte(static_cast<std::uint8_t>(active >> 8));
+        fix(12, 0, static_cast<std::uint16_t>(active));
+        body[14] = std::byte{1};
+        body[15] = std::byte{0};
         w.Write(rec::WINDOW1, body);
     }
     if (!findBook(native::kGlobalsHead)) {
@@ -666,7 +725,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
         for (auto p : r.Pieces()) pieces.emplace_back(p.begin(), p.end());
         w.WritePieces(r.opcode, pieces);
     }
-    const auto table = BuildSST(sst.strings, sst.refs, w.Offset());
+    const auto table = BuildSST(sst.strings, sst.refs, w.Offset(), &sst.formatting);
     w.WritePieces(rec::SST, table.pieces);
     w.Write(rec::EXTSST, table.extsst);
     w.Write(rec::EOF_, std::span<const std::byte>{});
@@ -679,7 +738,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             WriteBlob(w, sub);
             continue;
         }
-        SheetWriter(book, s, xfs, sst, linksKept, i == 0).Write(w);
+        SheetWriter(book, s, xfs, sst, linksKept, i == active).Write(w);
     }
     return std::move(w.Stream());
 }

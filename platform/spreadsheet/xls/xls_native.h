@@ -24,6 +24,9 @@ inline constexpr std::string_view kXfCount = "xls.xfcount";           // u32: XF
 inline constexpr std::string_view kStyles = "xls.styles";             // STYLE records
 inline constexpr std::string_view kSheetCount = "xls.sheetcount";     // u32: sheets in the file
 inline constexpr std::string_view kStreamPrefix = "xls.stream:";      // other compound-file streams
+// Rich-text runs and phonetic data of loaded shared strings: per string u32
+// pool index, u32 size + runs, u32 size + phonetic bytes.
+inline constexpr std::string_view kSstFormatting = "xls.sstformatting";
 // Sheet
 inline constexpr std::string_view kSheetIndex = "xls.index";          // u32: position in the file
 inline constexpr std::string_view kSheetHead = "xls.sheet.head";      // before the cell table
@@ -36,6 +39,11 @@ inline constexpr std::string_view kSheetType = "xls.sheettype";       // u32: BO
 // u32 size + the text they were rendered as. Lets a save rebuild the tokens of
 // a formula whose references a structural edit moved.
 inline constexpr std::string_view kFormulaTemplates = "xls.formula.templates";
+// u32 formula number of a formula no cell uses, "A1:IV65536" when loaded:
+// structural edits move its references like any other, so a save can tell
+// that cells of the sheet moved since the load.
+inline constexpr std::string_view kGridProbe = "xls.gridprobe";
+inline constexpr std::string_view kGridProbeText = "A1:IV65536";
 
 inline void AppendRecord(std::string& out, const BiffRecord& r) {
     auto put = [&](std::uint16_t id, std::span<const std::byte> body) {

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/xlsx/worksheet_part.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -140,6 +141,12 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
     std::string attr;
     int64_t curRow = -1, curCol = -1;
     bool inSheetData = false;
+    size_t previousRowCells = 0;
+    // Rows as the file lists them; put in order once at the end, so that a file listing rows or
+    // cells backwards costs a sort rather than an insertion per cell.
+    std::vector<Row> rows;
+    std::vector<bool> fromRowElement;
+    bool inOrder = true;
     auto fail = [&](std::string_view what) {
         error = where(sheet, what);
         return false;
@@ -155,6 +162,8 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
         if (e == Event::EndElement) {
             if (s.LocalName() == "sheetData" && s.Depth() == 1)
                 inSheetData = false;
+            if (inSheetData && s.Depth() == 2 && s.LocalName() == "row" && !rows.empty())
+                previousRowCells = rows.back().cells.size();
             continue;
         }
         if (e != Event::StartElement)
@@ -188,13 +197,16 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                 ParseBoolAttribute(attr, customFormat);
             bool hasStyle = s.Find("s", attr) && ParseUint(attr, style) && style < book.formats.size();
             std::string native = otherAttributes(s, {"r", "spans", "hidden", "ht", "customHeight", "s", "customFormat"});
-            if (hidden || height >= 0 || (customFormat && hasStyle) || !native.empty()) {
-                Row &row = sheet.TouchRow(static_cast<uint32_t>(curRow));
-                row.hidden = hidden;
-                row.height = height;
-                row.format = customFormat && hasStyle ? static_cast<int32_t>(style) : -1;
-                row.native = std::move(native);
-            }
+            rows.emplace_back();
+            fromRowElement.push_back(true);
+            Row &row = rows.back();
+            row.index = static_cast<uint32_t>(curRow);
+            row.hidden = hidden;
+            row.height = height;
+            row.format = customFormat && hasStyle ? static_cast<int32_t>(style) : -1;
+            row.native = std::move(native);
+            // Rows are usually alike: room for as many cells as the previous row had.
+            row.cells.reserve(previousRowCells);
             if (s.IsEmptyElement())
                 s.Next();
             continue;
@@ -261,7 +273,17 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                 s.Next();  // its end
             }
 
-            Cell &cell = sheet.AppendCell(row, col);
+            // A cell whose reference names another row than its <row> goes to an entry of its own;
+            // the entries are put in order at the end.
+            if (rows.empty() || rows.back().index != row) {
+                rows.emplace_back();
+                rows.back().index = row;
+                fromRowElement.push_back(false);
+            }
+            inOrder = inOrder && (rows.back().cells.empty() || rows.back().cells.back().col < col);
+            rows.back().cells.emplace_back();
+            Cell &cell = rows.back().cells.back();
+            cell.col = col;
             cell.format = static_cast<uint32_t>(style);
             cell.formula = 0;
             cell.hasCachedValue = true;
@@ -273,7 +295,7 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
             if (c.type == "inlineStr") {
                 if (c.hasInline) {
                     cell.kind = CellKind::Text;
-                    cell.text = book.AddString(c.inlineText);
+                    cell.text = book.AppendString(std::move(c.inlineText));
                 }
             } else if (c.hasValue) {
                 if (c.type == "n") {
@@ -294,16 +316,16 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                     cell.number = b ? 1 : 0;
                 } else if (c.type == "e") {
                     cell.kind = CellKind::Error;
-                    cell.text = book.AddString(v);
+                    cell.text = book.AppendString(v);
                 } else if (c.type == "d") {
                     if (!IsoDateToSerial(v, book, cell.number))
                         return fail("data non valida \"" + v + "\" nella cella " + CellName(row, col));
                     cell.kind = CellKind::Number;
                     cell.isoDate = true;
-                    cell.text = book.AddString(v);
+                    cell.text = book.AppendString(v);
                 } else {  // "str" and anything unknown: the text as it stands
                     cell.kind = CellKind::Text;
-                    cell.text = book.AddString(DecodeOoxmlEscapes(v));
+                    cell.text = book.AppendString(DecodeOoxmlEscapes(v));
                 }
             }
             if (c.hasFormula) {
@@ -343,6 +365,48 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
             continue;
         }
     }
+    for (size_t i = 1; inOrder && i < rows.size(); ++i)
+        inOrder = rows[i - 1].index < rows[i].index;
+    if (inOrder) {
+        sheet.rows = std::move(rows);
+        return true;
+    }
+    // Order by row, keeping the file's order among entries of one row; a later row element's
+    // settings and a later cell at the same place win, as other readers have it.
+    std::vector<uint32_t> order(rows.size());
+    for (uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return rows[a].index < rows[b].index; });
+    std::vector<Row> merged;
+    for (uint32_t i : order) {
+        Row &r = rows[i];
+        if (merged.empty() || merged.back().index != r.index) {
+            merged.emplace_back();
+            merged.back().index = r.index;
+        }
+        Row &m = merged.back();
+        if (fromRowElement[i]) {
+            m.hidden = r.hidden;
+            m.height = r.height;
+            m.format = r.format;
+            m.native = std::move(r.native);
+        }
+        for (Cell &c : r.cells)
+            m.cells.push_back(c);
+    }
+    for (Row &m : merged) {
+        std::stable_sort(m.cells.begin(), m.cells.end(), [](const Cell &a, const Cell &b) { return a.col < b.col; });
+        std::vector<Cell> unique;
+        unique.reserve(m.cells.size());
+        for (const Cell &c : m.cells) {
+            if (!unique.empty() && unique.back().col == c.col)
+                unique.back() = c;
+            else
+                unique.push_back(c);
+        }
+        m.cells = std::move(unique);
+    }
+    sheet.rows = std::move(merged);
     return true;
 }
 

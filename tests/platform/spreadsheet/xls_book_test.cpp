@@ -274,6 +274,18 @@ TEST(XlsWrite, RecordsWeDoNotModelAreCarriedOver) {
     ASSERT_TRUE(book->SheetAt(0)->InsertColumnsAt(0, 0));
     const std::string path = Scratch("carried.xls");
     ASSERT_TRUE(book->SaveFile(rtl::Widen(path))) << rtl::Narrow(book->ErrorText());
+    // Rich text keeps its runs of fonts.
+    const std::string runs = "import xlrd; b = xlrd.open_workbook('{}', formatting_info=True); s = b.sheet_by_index(0); "
+                             "print([(p, b.font_list[f].bold, b.font_list[f].colour_index) for p, f in s.rich_text_runlist_map[(18, {})]])";
+    auto runsOf = [&](const std::string& file, int col) {
+        const std::string cmd = Env("ZT_PYTHON") + " -c \"" + fmt::format(fmt::runtime(runs), file, col) + "\"";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+        char line[512] = {};
+        return pipe && fgets(line, sizeof line, pipe.get()) ? std::string(line) : std::string("<none>");
+    };
+    EXPECT_EQ(runsOf(path, 1), runsOf(Fixture("xls_values.xls"), 0));
+    EXPECT_NE(runsOf(path, 1), "<none>");
+    EXPECT_NE(runsOf(path, 1).find("(8, 1, 2)"), std::string::npos) << runsOf(path, 1);
     // Header, footer, top margin, page setup.
     for (std::uint16_t id : {0x0014, 0x0015, 0x0028, 0x00A1}) {
         const auto theirs = SheetRecords(Fixture("xls_values.xls"), id);
@@ -297,4 +309,41 @@ TEST(XlsWrite, ReferencesToOtherSheetsFollowMovedSheets) {
     ASSERT_TRUE(s.Find(0, 0) && s.Find(0, 0)->formula);
     EXPECT_EQ(s.formulas[s.Find(0, 0)->formula - 1].text, "Dati!B2*2");
     EXPECT_EQ(s.formulas[s.Find(1, 0)->formula - 1].text, "SUM('Testi lunghi'!C1:C3)");
+    // The sheet that was active stays the one active and selected, wherever it went.
+    const std::string cmd = Env("ZT_PYTHON") + " -c \"import xlrd; b = xlrd.open_workbook('" + path +
+                            "', formatting_info=True); print([s.sheet_selected for s in b.sheets()])\"";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    char line[256] = {};
+    ASSERT_TRUE(pipe && fgets(line, sizeof line, pipe.get()));
+    EXPECT_STREQ(line, "[0, 0, 1, 0]\n");
+}
+
+TEST(XlsWrite, RecordsTiedToCellPositionsAreLeftOutOnceCellsMoved) {
+    // A hyperlink record (tied to a cell) and a sheet-wide one ride in the
+    // sheet's kept records; after columns are inserted only the latter stays.
+    auto book = LoadOk(Fixture("xls_values.xls"));
+    ASSERT_TRUE(book);
+    std::string& tail = [&]() -> std::string& {
+        for (auto& b : book->sheets[0]->native)
+            if (b.name == "xls.sheet.tail") return b.bytes;
+        return book->sheets[0]->native.emplace_back(NativeBlob{"xls.sheet.tail", {}}).bytes;
+    }();
+    tail += std::string("\xB8\x01\x08\x00\x01\x00\x01\x00\x00\x00\x00\x00", 12);  // HLINK B2
+    tail += std::string("\x9C\x08\x02\x00\x07\x00", 6);                          // unknown, sheet-wide
+    auto ids = [&](const std::string& path) {
+        std::vector<int> out;
+        for (std::uint16_t id : {0x01B8, 0x089C}) out.push_back(static_cast<int>(SheetRecords(path, id).size()));
+        return out;
+    };
+    std::string error;
+    const std::string before = Scratch("anchored_before.xls"), after = Scratch("anchored_after.xls");
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, before, error)) << error;
+    EXPECT_EQ(ids(before), (std::vector<int>{1, 1}));
+    ASSERT_TRUE(book->sheets[0]->Find(1, 1));
+    book->sheets[0]->Put(1, 1).number = 5;  // a value edit moves nothing
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, before, error)) << error;
+    EXPECT_EQ(ids(before), (std::vector<int>{1, 1}));
+    ASSERT_TRUE(book->InsertColumns(*book->sheets[0], 0, 0, error)) << error;
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, after, error)) << error;
+    EXPECT_EQ(ids(after), (std::vector<int>{0, 1}));
 }

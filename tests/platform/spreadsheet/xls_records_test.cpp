@@ -131,12 +131,28 @@ TEST(XlsSst, BuiltTableReadsBackAcrossRecordLimits) {
     strings.push_back(std::u16string(20000, u'x'));
     for (int i = 0; i < 3000; ++i) strings.push_back(u"voce " + std::u16string(1, u'A' + i % 26));
     strings.push_back(u"");
-    const auto built = BuildSST(strings, 5000, 0);
+    // Rich-text runs and phonetic data on every seventh string, some of them
+    // falling across record limits.
+    SstFormatting rich{std::string("\x00\x00\x05\x00\x03\x00\x06\x00", 8), std::string(37, '\x11')};
+    std::vector<const SstFormatting*> formatting(strings.size(), nullptr);
+    for (std::size_t i = 0; i < strings.size(); i += 7) formatting[i] = &rich;
+    const auto built = BuildSST(strings, 5000, 0, &formatting);
     ASSERT_GT(built.pieces.size(), 3u);
     for (const auto& piece : built.pieces) EXPECT_LE(piece.size(), rec::MAX_BODY);
     BiffRecordWriter w;
     w.WritePieces(rec::SST, built.pieces);
     EXPECT_EQ(ReadSstStream(w.Stream()), strings);
+    BiffRecordReader reader(w.Stream());
+    BiffRecord record;
+    ASSERT_TRUE(reader.Next(record));
+    std::vector<std::pair<std::uint32_t, SstFormatting>> read;
+    ReadSST(record, &read);
+    ASSERT_EQ(read.size(), (strings.size() + 6) / 7);
+    for (const auto& [index, f] : read) {
+        EXPECT_EQ(index % 7, 0u);
+        EXPECT_EQ(f.runs, rich.runs);
+        EXPECT_EQ(f.phonetic, rich.phonetic);
+    }
 }
 
 TEST(XlsRk, DecodesEveryForm) {

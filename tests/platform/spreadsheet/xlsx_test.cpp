@@ -354,3 +354,37 @@ TEST(Xlsx, FailedSaveIsReportedAndLeavesTheTargetAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Xlsx, RowsAndCellsOutOfOrderReadAsOtherReadersDo)
+{
+    auto dir = testutil::ScratchDir("xlsx_order");
+    auto path = (dir / "disordine.xlsx").string();
+    const char *maker = R"(
+import sys, zipfile
+src = zipfile.ZipFile(sys.argv[2])
+data = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+        '<row r="3" hidden="1"><c r="B3"><v>3</v></c><c r="A3"><v>2</v></c></row>'
+        '<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>9</v></c><c r="C2"><v>5</v></c></row>'
+        '</sheetData></worksheet>')
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for i in src.infolist():
+        z.writestr(i.filename, data if i.filename == "xl/worksheets/sheet3.xml" else src.read(i.filename))
+)";
+    int status = 0;
+    std::string msg = RunPython(maker, path + " " + Fixture("xlsx_kinds.xlsx"), status);
+    ASSERT_EQ(status, 0) << msg;
+    auto book = load(path);
+    SpreadsheetSheet *s = book->SheetAt(2);
+    EXPECT_EQ(s->NumberOfCell(0, 0), 9);   // the later of two cells at one place
+    EXPECT_EQ(s->NumberOfCell(1, 2), 5);   // by its own reference, not its row element
+    EXPECT_EQ(s->NumberOfCell(2, 0), 2);
+    EXPECT_EQ(s->NumberOfCell(2, 1), 3);
+    EXPECT_TRUE(s->IsRowHidden(2));
+    EXPECT_EQ(s->RowLimit(), 3);
+    EXPECT_EQ(s->ColumnLimit(), 3);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
