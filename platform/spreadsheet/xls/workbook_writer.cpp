@@ -397,7 +397,7 @@ class SheetWriter {
 public:
     SheetWriter(const Book& book, const Sheet& sheet, const XfTable& xfs, const SharedStrings& sst, bool linksKept,
                 bool firstSheet)
-        : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), linksKept_(linksKept), first_(firstSheet),
+        : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), first_(firstSheet),
           plan_(sheet, linksKept) {}
     void Write(BiffRecordWriter& w);
 
@@ -415,7 +415,6 @@ private:
     const Sheet& sheet_;
     const XfTable& xfs_;
     const SharedStrings& sst_;
-    bool linksKept_;
     bool first_;  // the active sheet
     FormulaPlanner plan_;
 };
