@@ -277,7 +277,9 @@ private:
     // An array formula is written back only whole: unmoved cells, every cell
     // of its range still part of it, and its tokens still meaningful.
     void PlanArrays() {
-        if (moved_) return;
+        if (moved_ || std::none_of(sheet_.formulas.begin(), sheet_.formulas.end(),
+                                   [](const Formula& f) { return f.type == Formula::Type::Array; }))
+            return;
         std::map<Key, Range> ranges;
         std::map<Key, std::size_t> members;
         for (const Row& r : sheet_.rows)
