@@ -6,8 +6,9 @@
 //
 // How a back end fills the model:
 // - Texts are UTF-8 everywhere. Text cells and error cells point into the book's string pool
-//   (`Book::AddString` dedupes; index order is the order of first appearance, so an .xlsx shared
-//   string table or an .xls SST can be loaded 1:1 with `Book::AppendString`, which does not dedupe).
+//   (`Book::AddString` dedupes; `Book::AppendString` does not, so an .xlsx shared string table or
+//   an .xls SST loads 1:1 with the indices its cells use, and a loader may append inline cell texts
+//   without paying for a dedupe index).
 // - Error cells hold their text ("#DIV/0!", "#N/A", ...) in the pool; `ErrorCodeOf`/`ErrorTextOf`
 //   translate to and from the BIFF error codes.
 // - Formats (`Format`, the cell XF) and fonts (`Font`) live in `Book::formats` / `Book::fonts`,
