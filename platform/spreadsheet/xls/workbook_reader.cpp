@@ -371,7 +371,9 @@ void SheetReader::ReadFORMULA(const BiffRecord& r) {
     if (!WalkableFormula(rgce)) return;  // keep the cached value only
     FormulaContext where{row, col, &g_.sheetByXti};
     bool exact = false;
-    if (!RenderFormula(rgce, where, f.text, exact)) return;
+    // Tokens this renderer cannot spell (a function of unknown argument count)
+    // are kept without a text: written back while no cell moved.
+    if (!RenderFormula(rgce, where, f.text, exact)) f.text.clear();
     f.native.assign(reinterpret_cast<const char*>(rgce.data()), rgce.size());
     const std::string text = f.text;
     c.formula = sheet_.AddFormula(std::move(f));
@@ -421,9 +423,10 @@ void SheetReader::ResolveShared() {
             auto rgce = MaterializeShared(it->second, p.row, p.col);
             FormulaContext where{p.row, p.col, &g_.sheetByXti};
             bool exact = false;
-            if (RenderFormula(rgce, where, f.text, exact)) {
+            if (!RenderFormula(rgce, where, f.text, exact)) f.text.clear();
+            if (WalkableFormula(rgce)) {
                 f.native.assign(reinterpret_cast<const char*>(rgce.data()), rgce.size());
-                KeepTemplate(c->formula, rgce, f.text);
+                if (!f.text.empty()) KeepTemplate(c->formula, rgce, f.text);
                 ok = true;
             }
         }

@@ -236,8 +236,9 @@ bool CellsMovedSinceLoad(const Sheet& sheet) {
 // record after it. A cell that gets neither keeps its value only.
 class FormulaPlanner {
 public:
-    FormulaPlanner(const Sheet& sheet, bool linksKept)
-        : sheet_(sheet), linksKept_(linksKept), templates_(ReadTemplates(sheet)), moved_(CellsMovedSinceLoad(sheet)) {
+    FormulaPlanner(const Sheet& sheet, bool linksKept, bool anyMoved)
+        : sheet_(sheet), linksKept_(linksKept), templates_(ReadTemplates(sheet)), moved_(CellsMovedSinceLoad(sheet)),
+          anyMoved_(anyMoved) {
         PlanArrays();
     }
     bool CellsMoved() const { return moved_; }
@@ -251,6 +252,12 @@ public:
             return std::vector<std::byte>(bytes.begin(), bytes.end());
         }
         if (f.type != Formula::Type::Normal) return std::nullopt;
+        // Tokens without a text cannot follow moved cells: once cells of this
+        // sheet (or, for references to other sheets, of any sheet) moved,
+        // the cell keeps its value only.
+        if (f.text.empty() && !f.native.empty() &&
+            (moved_ || (anyMoved_ && UsesLinkTables(native::AsBytes(f.native)))))
+            return std::nullopt;
         return FormulaTokens(f, c.formula, templates_, linksKept_);
     }
     // The ARRAY record body to write after the cell's FORMULA, if any.
@@ -299,7 +306,9 @@ private:
                     range.lastCol = cur.U8();
                     cur.Skip(6);
                     const std::size_t cce = cur.U16();
-                    if (cce > cur.Remaining() || (!linksKept_ && UsesLinkTables(cur.Bytes(cce)))) continue;
+                    if (cce > cur.Remaining()) continue;
+                    const auto tokens = cur.Bytes(cce);
+                    if ((!linksKept_ || anyMoved_) && UsesLinkTables(tokens)) continue;
                     ranges[key] = range;
                 }
             }
@@ -321,6 +330,7 @@ private:
     bool linksKept_;
     Templates templates_;
     bool moved_;
+    bool anyMoved_;
     std::map<Key, Range> arrays_;
 };
 
@@ -398,9 +408,9 @@ std::unordered_map<std::uint32_t, SstFormatting> ReadSstFormatting(const std::st
 class SheetWriter {
 public:
     SheetWriter(const Book& book, const Sheet& sheet, const XfTable& xfs, const SharedStrings& sst, bool linksKept,
-                bool firstSheet)
+                bool anyMoved, bool firstSheet)
         : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), first_(firstSheet),
-          plan_(sheet, linksKept) {}
+          plan_(sheet, linksKept, anyMoved) {}
     void Write(BiffRecordWriter& w);
 
 private:
@@ -673,13 +683,15 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
     if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty() && !oldToNew.empty())
         links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
     const bool linksKept = links.has_value();
+    const bool anyMoved = std::any_of(book.sheets.begin(), book.sheets.end(),
+                                      [](const auto& s) { return CellsMovedSinceLoad(*s); });
 
     // Shared strings: the texts of text cells, in pool order.
     SharedStrings sst;
     sst.poolToSst.assign(book.StringCount(), -1);
     const auto richText = ReadSstFormatting(findBook(native::kSstFormatting));
     for (const auto& s : book.sheets) {
-        const FormulaPlanner plan(*s, linksKept);
+        const FormulaPlanner plan(*s, linksKept, anyMoved);
         for (const Row& r : s->rows)
             for (const Cell& c : r.cells) {
                 if (c.kind != CellKind::Text || c.text >= book.StringCount()) continue;
@@ -832,7 +844,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             WriteBlob(w, sub);
             continue;
         }
-        SheetWriter(book, s, xfs, sst, linksKept, i == active).Write(w);
+        SheetWriter(book, s, xfs, sst, linksKept, anyMoved, i == active).Write(w);
     }
     return std::move(w.Stream());
 }
