@@ -28,9 +28,17 @@ namespace {
 // A workbook stream larger than this is refused rather than read into memory.
 constexpr gsf_off_t kMaxStream = gsf_off_t{1} << 30;
 
+void DropMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 void InitOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    std::call_once(once, [] {
+        gsf_init();
+        // A damaged container makes libgsf log criticals on stderr; the
+        // failure itself reaches the user as our own error text.
+        g_log_set_handler("libgsf:msole", static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                          DropMessage, nullptr);
+    });
 }
 
 struct Unref {

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/spreadsheet/xls/biff_record_reader.h"
+#include "platform/spreadsheet/xls/biff_record_writer.h"
 #include "platform/spreadsheet/xls/biff_records.h"
 #include "platform/spreadsheet/xls/biff_text.h"
 #include "platform/spreadsheet/xls/formula_codec.h"
@@ -281,6 +282,8 @@ private:
     void ReadCOLINFO(RecordCursor& cur);
     void ReadROW(const BiffRecord& r);
     void ResolveShared();
+    struct PendingShared;
+    bool ResolveArray(const PendingShared& p, const Cell& c, Formula& f);
     void KeepTemplate(std::uint32_t number, std::span<const std::byte> rgce, const std::string& text);
 
     Book& book_;
@@ -289,6 +292,12 @@ private:
     Cell* pendingString_ = nullptr;
     struct PendingShared { std::uint32_t row, col, master_row, master_col; };
     std::vector<PendingShared> shared_;
+    struct ArrayFormula {
+        Range range;
+        std::vector<std::byte> rgce;
+        std::string record;  // the ARRAY record body
+    };
+    std::map<std::pair<std::uint32_t, std::uint32_t>, ArrayFormula> arrays_;
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::byte>> sharedTokens_;
     std::string templates_;
 };
@@ -362,7 +371,9 @@ void SheetReader::ReadFORMULA(const BiffRecord& r) {
     if (!WalkableFormula(rgce)) return;  // keep the cached value only
     FormulaContext where{row, col, &g_.sheetByXti};
     bool exact = false;
-    if (!RenderFormula(rgce, where, f.text, exact)) return;
+    // Tokens this renderer cannot spell (a function of unknown argument count)
+    // are kept without a text: written back while no cell moved.
+    if (!RenderFormula(rgce, where, f.text, exact)) f.text.clear();
     f.native.assign(reinterpret_cast<const char*>(rgce.data()), rgce.size());
     const std::string text = f.text;
     c.formula = sheet_.AddFormula(std::move(f));
@@ -377,6 +388,30 @@ void SheetReader::KeepTemplate(std::uint32_t number, std::span<const std::byte> 
     templates_ += text;
 }
 
+// A cell of an array formula: the tExp token pointing at the formula's first
+// cell, and in that first cell also the ARRAY record, kept for the save.
+bool SheetReader::ResolveArray(const PendingShared& p, const Cell& c, Formula& f) {
+    auto it = arrays_.find({p.master_row, p.master_col});
+    if (it == arrays_.end()) return false;
+    const ArrayFormula& a = it->second;
+    if (p.row < a.range.firstRow || p.row > a.range.lastRow || p.col < a.range.firstCol || p.col > a.range.lastCol)
+        return false;
+    f = Formula{};
+    f.type = Formula::Type::Array;
+    RecordBody ptr;
+    ptr.U8(0x01).U16(static_cast<std::uint16_t>(p.master_row)).U16(static_cast<std::uint16_t>(p.master_col));
+    f.native.assign(reinterpret_cast<const char*>(ptr.Data().data()), ptr.Size());
+    if (p.row == p.master_row && p.col == p.master_col) {
+        f.ref = RangeName(a.range);
+        FormulaContext where{p.row, p.col, &g_.sheetByXti};
+        bool exact = false;
+        if (!RenderFormula(a.rgce, where, f.text, exact)) f.text.clear();
+        f.native += a.record;
+    }
+    (void)c;
+    return true;
+}
+
 void SheetReader::ResolveShared() {
     for (const auto& p : shared_) {
         Cell* c = sheet_.Find(p.row, p.col);
@@ -388,13 +423,15 @@ void SheetReader::ResolveShared() {
             auto rgce = MaterializeShared(it->second, p.row, p.col);
             FormulaContext where{p.row, p.col, &g_.sheetByXti};
             bool exact = false;
-            if (RenderFormula(rgce, where, f.text, exact)) {
+            if (!RenderFormula(rgce, where, f.text, exact)) f.text.clear();
+            if (WalkableFormula(rgce)) {
                 f.native.assign(reinterpret_cast<const char*>(rgce.data()), rgce.size());
-                KeepTemplate(c->formula, rgce, f.text);
+                if (!f.text.empty()) KeepTemplate(c->formula, rgce, f.text);
                 ok = true;
             }
         }
-        // Array formulas and data tables keep their cached values only.
+        if (!ok) ok = ResolveArray(p, *c, f);
+        // Data tables keep their cached values only.
         if (!ok) {
             f = Formula{};
             c->formula = 0;
@@ -535,7 +572,25 @@ void SheetReader::Read(BiffRecordReader& reader) {
                 sharedTokens_[{firstRow, firstCol}] = std::vector<std::byte>(rgce.begin(), rgce.end());
                 break;
             }
-            case rec::ARRAY: case rec::TABLEOP: break;
+            case rec::ARRAY: {
+                ArrayFormula a;
+                a.range.firstRow = cur.U16();
+                a.range.lastRow = cur.U16();
+                a.range.firstCol = cur.U8();
+                a.range.lastCol = cur.U8();
+                cur.Skip(6);  // options, reserved
+                const std::size_t cce = cur.U16();
+                cur.Require(cce <= cur.Remaining(), "formula di matrice più lunga del record");
+                auto rgce = cur.Bytes(cce);
+                a.rgce.assign(rgce.begin(), rgce.end());
+                // Array constants keep extra data after the tokens; it rides in the record.
+                if (r.continues.empty() && a.range.firstRow <= a.range.lastRow && a.range.firstCol <= a.range.lastCol) {
+                    a.record.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+                    arrays_[{a.range.firstRow, a.range.firstCol}] = std::move(a);
+                }
+                break;
+            }
+            case rec::TABLEOP: break;
             case rec::MERGEDCELLS: {
                 const std::size_t n = cur.U16();
                 cur.Require(n <= cur.Remaining() / 8, "più aree unite di quante il record ne contenga");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -223,6 +224,116 @@ std::optional<std::vector<std::byte>> FormulaTokens(const Formula& f, std::uint3
     return CompileFormula(postfix);
 }
 
+bool CellsMovedSinceLoad(const Sheet& sheet) {
+    std::uint32_t number = 0;
+    const std::string* probe = native::Find(sheet.native, native::kGridProbe);
+    if (!probe || !native::BlobU32(*probe, number) || number == 0 || number > sheet.formulas.size()) return false;
+    return sheet.formulas[number - 1].text != native::kGridProbeText;
+}
+
+// Decides, per formula cell of one sheet, what the save writes: the tokens of
+// its FORMULA record and, for the first cell of an array formula, the ARRAY
+// record after it. A cell that gets neither keeps its value only.
+class FormulaPlanner {
+public:
+    FormulaPlanner(const Sheet& sheet, bool linksKept, bool anyMoved)
+        : sheet_(sheet), linksKept_(linksKept), templates_(ReadTemplates(sheet)), moved_(CellsMovedSinceLoad(sheet)),
+          anyMoved_(anyMoved) {
+        PlanArrays();
+    }
+    bool CellsMoved() const { return moved_; }
+
+    std::optional<std::vector<std::byte>> Tokens(std::uint32_t row, const Cell& c) const {
+        if (!c.formula || c.formula > sheet_.formulas.size()) return std::nullopt;
+        const Formula& f = sheet_.formulas[c.formula - 1];
+        if (f.type == Formula::Type::Array) {
+            if (!arrays_.count(Master(f)) || !InArray(row, c.col, Master(f))) return std::nullopt;
+            auto bytes = native::AsBytes(f.native).first(5);
+            return std::vector<std::byte>(bytes.begin(), bytes.end());
+        }
+        if (f.type != Formula::Type::Normal) return std::nullopt;
+        // Tokens without a text cannot follow moved cells: once cells of this
+        // sheet (or, for references to other sheets, of any sheet) moved,
+        // the cell keeps its value only.
+        if (f.text.empty() && !f.native.empty() &&
+            (moved_ || (anyMoved_ && UsesLinkTables(native::AsBytes(f.native)))))
+            return std::nullopt;
+        return FormulaTokens(f, c.formula, templates_, linksKept_);
+    }
+    // The ARRAY record body to write after the cell's FORMULA, if any.
+    std::span<const std::byte> ArrayRecord(std::uint32_t row, const Cell& c) const {
+        if (!c.formula || c.formula > sheet_.formulas.size()) return {};
+        const Formula& f = sheet_.formulas[c.formula - 1];
+        if (f.type != Formula::Type::Array || f.native.size() <= 5) return {};
+        const auto key = Master(f);
+        if (!arrays_.count(key) || key != std::make_pair(row, c.col)) return {};
+        return native::AsBytes(f.native).subspan(5);
+    }
+
+private:
+    using Key = std::pair<std::uint32_t, std::uint32_t>;
+    static Key Master(const Formula& f) {
+        if (f.native.size() < 5) return {~0u, ~0u};
+        const auto b = [&](std::size_t i) { return static_cast<unsigned char>(f.native[i]); };
+        return {b(1) | (b(2) << 8), b(3) | (b(4) << 8)};
+    }
+    bool InArray(std::uint32_t row, std::uint32_t col, Key master) const {
+        const Range& r = arrays_.at(master);
+        return row >= r.firstRow && row <= r.lastRow && col >= r.firstCol && col <= r.lastCol;
+    }
+    // An array formula is written back only whole: unmoved cells, every cell
+    // of its range still part of it, and its tokens still meaningful.
+    void PlanArrays() {
+        if (moved_ || std::none_of(sheet_.formulas.begin(), sheet_.formulas.end(),
+                                   [](const Formula& f) { return f.type == Formula::Type::Array; }))
+            return;
+        std::map<Key, Range> ranges;
+        std::map<Key, std::size_t> members;
+        for (const Row& r : sheet_.rows)
+            for (const Cell& c : r.cells) {
+                if (!c.formula || c.formula > sheet_.formulas.size()) continue;
+                const Formula& f = sheet_.formulas[c.formula - 1];
+                if (f.type != Formula::Type::Array || f.native.size() < 5 || static_cast<unsigned char>(f.native[0]) != 0x01)
+                    continue;
+                const Key key = Master(f);
+                ++members[key];
+                if (f.native.size() >= 5 + 14 && key == std::make_pair(r.index, c.col)) {
+                    RecordCursor cur(native::AsBytes(f.native).subspan(5), rec::ARRAY, 0);
+                    Range range;
+                    range.firstRow = cur.U16();
+                    range.lastRow = cur.U16();
+                    range.firstCol = cur.U8();
+                    range.lastCol = cur.U8();
+                    cur.Skip(6);
+                    const std::size_t cce = cur.U16();
+                    if (cce > cur.Remaining()) continue;
+                    const auto tokens = cur.Bytes(cce);
+                    if ((!linksKept_ || anyMoved_) && UsesLinkTables(tokens)) continue;
+                    ranges[key] = range;
+                }
+            }
+        for (const auto& [key, range] : ranges) {
+            const std::size_t size = (range.lastRow - range.firstRow + 1u) * (range.lastCol - range.firstCol + 1u);
+            if (members[key] == size) arrays_[key] = range;
+        }
+        // Members outside their master's range make the count right by chance only.
+        for (const Row& r : sheet_.rows)
+            for (const Cell& c : r.cells) {
+                if (!c.formula || c.formula > sheet_.formulas.size()) continue;
+                const Formula& f = sheet_.formulas[c.formula - 1];
+                if (f.type == Formula::Type::Array && arrays_.count(Master(f)) && !InArray(r.index, c.col, Master(f)))
+                    arrays_.erase(Master(f));
+            }
+    }
+
+    const Sheet& sheet_;
+    bool linksKept_;
+    Templates templates_;
+    bool moved_;
+    bool anyMoved_;
+    std::map<Key, Range> arrays_;
+};
+
 // The link records with their sheet numbers moved to where the sheets are
 // now: the internal SUPBOOK's sheet count, EXTERNSHEET's sheet numbers and the
 // NAME records' sheet scope. Nothing when a number cannot be followed (a sheet
@@ -297,9 +408,9 @@ std::unordered_map<std::uint32_t, SstFormatting> ReadSstFormatting(const std::st
 class SheetWriter {
 public:
     SheetWriter(const Book& book, const Sheet& sheet, const XfTable& xfs, const SharedStrings& sst, bool linksKept,
-                bool firstSheet)
-        : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), linksKept_(linksKept), first_(firstSheet),
-          templates_(ReadTemplates(sheet)) {}
+                bool anyMoved, bool firstSheet)
+        : book_(book), sheet_(sheet), xfs_(xfs), sst_(sst), first_(firstSheet),
+          plan_(sheet, linksKept, anyMoved) {}
     void Write(BiffRecordWriter& w);
 
 private:
@@ -316,9 +427,8 @@ private:
     const Sheet& sheet_;
     const XfTable& xfs_;
     const SharedStrings& sst_;
-    bool linksKept_;
     bool first_;  // the active sheet
-    Templates templates_;
+    FormulaPlanner plan_;
 };
 
 void SheetWriter::WriteColumns(BiffRecordWriter& w) {
@@ -371,7 +481,7 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
     RecordBody b;
     b.U16(static_cast<std::uint16_t>(row)).U16(static_cast<std::uint16_t>(c.col)).U16(Xf(c.format));
     if (c.formula && c.formula <= sheet_.formulas.size()) {
-        if (auto tokens = FormulaTokens(sheet_.formulas[c.formula - 1], c.formula, templates_, linksKept_)) {
+        if (auto tokens = plan_.Tokens(row, c)) {
             if (tokens->size() > rec::MAX_BODY - 22)
                 Fail(fmt::format("Formula troppo lunga per il formato .xls nella cella {} del foglio \"{}\"",
                                  CellName(row, c.col), sheet_.name));
@@ -394,6 +504,7 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
             // Ask the reader to recalculate on load.
             b.U16(0x0002).U32(0).U16(static_cast<std::uint16_t>(tokens->size())).Bytes(*tokens);
             w.Write(rec::FORMULA, b);
+            if (auto array = plan_.ArrayRecord(row, c); !array.empty()) w.Write(rec::ARRAY, array);
             if (text) {
                 if (text->size() > kMaxText)
                     Fail(fmt::format("Testo di oltre {} caratteri nella cella {} del foglio \"{}\": il formato .xls non lo ammette",
@@ -435,12 +546,7 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
     }
 }
 
-bool SheetWriter::CellsMoved() const {
-    std::uint32_t number = 0;
-    const std::string* probe = native::Find(sheet_.native, native::kGridProbe);
-    if (!probe || !native::BlobU32(*probe, number) || number == 0 || number > sheet_.formulas.size()) return false;
-    return sheet_.formulas[number - 1].text != native::kGridProbeText;
-}
+bool SheetWriter::CellsMoved() const { return plan_.CellsMoved(); }
 
 // Records kept from the file; once cells moved, those tied to cell positions
 // (conditional formats, data validation, hyperlinks) would point at other
@@ -577,19 +683,19 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
     if (const std::string* loadedLinks = findBook(native::kLinks); loadedLinks && !loadedLinks->empty() && !oldToNew.empty())
         links = RemapLinks(*loadedLinks, oldToNew, book.sheets.size());
     const bool linksKept = links.has_value();
+    const bool anyMoved = std::any_of(book.sheets.begin(), book.sheets.end(),
+                                      [](const auto& s) { return CellsMovedSinceLoad(*s); });
 
     // Shared strings: the texts of text cells, in pool order.
     SharedStrings sst;
     sst.poolToSst.assign(book.StringCount(), -1);
     const auto richText = ReadSstFormatting(findBook(native::kSstFormatting));
     for (const auto& s : book.sheets) {
-        const Templates templates = ReadTemplates(*s);
+        const FormulaPlanner plan(*s, linksKept, anyMoved);
         for (const Row& r : s->rows)
             for (const Cell& c : r.cells) {
                 if (c.kind != CellKind::Text || c.text >= book.StringCount()) continue;
-                if (c.formula && c.formula <= s->formulas.size() &&
-                    FormulaTokens(s->formulas[c.formula - 1], c.formula, templates, linksKept))
-                    continue;  // a formula's text result goes in its STRING record
+                if (c.formula && plan.Tokens(r.index, c)) continue;  // a formula's text result goes in its STRING record
                 ++sst.refs;
                 if (sst.poolToSst[c.text] < 0) {
                     auto text = Utf8ToUtf16(book.String(c.text));
@@ -738,7 +844,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
             WriteBlob(w, sub);
             continue;
         }
-        SheetWriter(book, s, xfs, sst, linksKept, i == active).Write(w);
+        SheetWriter(book, s, xfs, sst, linksKept, anyMoved, i == active).Write(w);
     }
     return std::move(w.Stream());
 }

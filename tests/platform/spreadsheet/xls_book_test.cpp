@@ -224,6 +224,9 @@ TEST(XlsWrite, LoadedBookAfterStructuralEditsReadsBackInXlrd) {
         ASSERT_TRUE(c && c->formula) << text;
         EXPECT_EQ(reread.formulas[c->formula - 1].text, text);
     }
+    // A formula kept only as tokens cannot follow moved cells: it keeps its value.
+    ASSERT_TRUE(reread.Find(14, 5));
+    EXPECT_EQ(reread.Find(14, 5)->formula, 0u);
 }
 
 TEST(XlsWrite, UnchangedRoundTripKeepsEverythingXlrdSees) {
@@ -233,6 +236,10 @@ TEST(XlsWrite, UnchangedRoundTripKeepsEverythingXlrdSees) {
     std::string error;
     ASSERT_TRUE(MakeXlsBackend()->Save(*book, path, error)) << error;
     EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(Fixture("xls_values_1904.xls"))), "");
+    // Untouched, even a formula kept only as tokens stays a formula.
+    auto back = LoadOk(path);
+    ASSERT_TRUE(back && back->sheets[0]->Find(16, 3));
+    EXPECT_NE(back->sheets[0]->Find(16, 3)->formula, 0u);
 }
 
 TEST(XlsWrite, BeyondTheFormatLimitsIsRefusedAndTheOldFileKept) {
