@@ -9,6 +9,8 @@ namespace rtl {
 std::wstring Widen(std::string_view utf8);
 // Unpaired surrogates and values beyond U+10FFFF encode as U+FFFD.
 std::string Narrow(std::wstring_view wide);
+// Appends the UTF-8 bytes of one code point; a surrogate or a value beyond U+10FFFF appends U+FFFD.
+void AppendUtf8(std::string &out, char32_t cp);
 
 // Length in bytes of the UTF-8 sequence that starts with lead byte b (1 for a stray byte).
 size_t Utf8SequenceLength(unsigned char b);
@@ -16,5 +18,8 @@ size_t Utf8SequenceLength(unsigned char b);
 std::string_view Utf8CutBytes(std::string_view utf8, size_t maxBytes);
 // The first maxChars characters (code points) of utf8.
 std::string Utf8CutChars(std::string_view utf8, size_t maxChars);
+
+// The text without the spaces (U+0020 only) at either end.
+std::wstring TrimSpaces(std::wstring_view text);
 
 } // namespace rtl
