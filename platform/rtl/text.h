@@ -9,6 +9,9 @@ namespace rtl {
 std::wstring Widen(std::string_view utf8);
 // Unpaired surrogates and values beyond U+10FFFF encode as U+FFFD.
 std::string Narrow(std::wstring_view wide);
+// The code point that starts at utf8[i] (i < utf8.size()), advancing i past it; an invalid
+// sequence gives U+FFFD and advances one byte.
+char32_t DecodeUtf8(std::string_view utf8, size_t &i);
 // Appends the UTF-8 bytes of one code point; a surrogate or a value beyond U+10FFFF appends U+FFFD.
 void AppendUtf8(std::string &out, char32_t cp);
 
