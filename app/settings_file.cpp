@@ -41,20 +41,6 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t &cp)
     return len;
 }
 
-bool IEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 std::wstring DecodeLine(std::string_view raw)
@@ -121,7 +107,7 @@ std::map<std::string, std::wstring> ParseKnownKeys(const std::vector<std::wstrin
             continue;
         const std::string head = rtl::Narrow(line.substr(0, 8));
         for (const std::string &key : keys) {
-            if (IEquals(head, key)) {
+            if (rtl::EqualsIgnoringAsciiCase(head, key)) {
                 found[key] = line.substr(8);
                 break;
             }

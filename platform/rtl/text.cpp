@@ -102,6 +102,22 @@ std::string Utf8CutChars(std::string_view s, size_t maxChars)
     return std::string(s.substr(0, i));
 }
 
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = static_cast<char>(x - 32);
+        if (y >= 'a' && y <= 'z')
+            y = static_cast<char>(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
 std::wstring TrimSpaces(std::wstring_view s)
 {
     size_t a = 0, b = s.size();

@@ -22,6 +22,9 @@ std::string_view Utf8CutBytes(std::string_view utf8, size_t maxBytes);
 // The first maxChars characters (code points) of utf8.
 std::string Utf8CutChars(std::string_view utf8, size_t maxChars);
 
+// Equal but for the case of the letters a-z and A-Z; every other byte compares as it is.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
 // The text without the spaces (U+0020 only) at either end.
 std::wstring TrimSpaces(std::wstring_view text);
 

@@ -48,3 +48,11 @@ TEST(Text, TrimSpacesTakesOnlySpacesAtTheEnds)
     EXPECT_EQ(rtl::TrimSpaces(L"\tA \t"), L"\tA \t");
     EXPECT_EQ(rtl::TrimSpaces(L"   "), L"");
 }
+
+TEST(Text, EqualsIgnoringAsciiCaseFoldsOnlyAsciiLetters)
+{
+    EXPECT_TRUE(rtl::EqualsIgnoringAsciiCase("xl/Workbook.XML", "XL/workbook.xml"));
+    EXPECT_FALSE(rtl::EqualsIgnoringAsciiCase("ab", "abc"));
+    EXPECT_FALSE(rtl::EqualsIgnoringAsciiCase("[", "{")); // 0x5B and 0x7B are no letters
+    EXPECT_FALSE(rtl::EqualsIgnoringAsciiCase("à", "À"));
+}
