@@ -140,6 +140,19 @@ bool OrvQueryBase::AddNow(const wchar_t *column, int kind)
 namespace {
 // Six decimals and a full stop whatever the locale, as SQL wants it.
 std::wstring RealLiteral(double value) { return fmt::format(L"{:.6f}", value); }
+
+// Appends wide text as UTF-8; names are plain ASCII, so they skip the general conversion.
+void AppendUtf8(std::string &out, std::wstring_view text)
+{
+    for (wchar_t c : text) {
+        if (c < 0 || c >= 0x80) {
+            out += rtl::Narrow(text);
+            return;
+        }
+    }
+    for (wchar_t c : text)
+        out.push_back(static_cast<char>(c));
+}
 } // namespace
 
 const wchar_t *OrvQueryBase::Sql()
@@ -188,19 +201,20 @@ bool OrvQueryBase::BoundStatement(std::string &sql, std::vector<db::Value> &valu
     values.clear();
     if (!begun_)
         return false;
-    const std::string table = rtl::Narrow(head_);
     std::string list;
-    sql = updateMode_ ? "UPDATE " + table + " SET " : "INSERT OR IGNORE INTO " + table + " (";
+    sql = updateMode_ ? "UPDATE " : "INSERT OR IGNORE INTO ";
+    AppendUtf8(sql, head_);
+    sql += updateMode_ ? " SET " : " (";
     for (size_t i = 0; i < columns_.size(); ++i) {
         const Column &c = columns_[i];
         if (i > 0)
             sql += ", ";
-        sql += rtl::Narrow(c.name);
+        AppendUtf8(sql, c.name);
         const char *mark = "?";
         std::string expression;
         switch (c.kind) {
         case Column::Kind::NameOnly: continue;
-        case Column::Kind::Sql: mark = nullptr; expression = rtl::Narrow(c.text); break;
+        case Column::Kind::Sql: mark = nullptr; AppendUtf8(expression, c.text); break;
         case Column::Kind::Null: values.emplace_back(); break;
         case Column::Kind::Text: values.push_back(db::Value::Text(rtl::Narrow(c.text))); break;
         case Column::Kind::Integer: values.push_back(db::Value::Integer(c.integer)); break;
@@ -220,15 +234,15 @@ bool OrvQueryBase::BoundStatement(std::string &sql, std::vector<db::Value> &valu
             }
             break;
         }
-        const std::string &value = mark ? std::string(mark) : expression;
-        if (updateMode_) {
-            sql += '=';
-            sql += value;
-        } else {
-            if (i > 0)
-                list += ", ";
-            list += value;
-        }
+        std::string &target = updateMode_ ? sql : list;
+        if (updateMode_)
+            target += '=';
+        else if (i > 0)
+            target += ", ";
+        if (mark)
+            target += mark;
+        else
+            target += expression;
     }
     if (!updateMode_)
         sql += ") VALUES(" + list + ")";

@@ -292,7 +292,13 @@ bool Connection::Open(const std::string &path, const OpenOptions &options)
     const bool network = options.isNetworkFileSystem ? options.isNetworkFileSystem(path)
                                                      : IsOnNetworkFileSystem(path);
     if (!network) {
-        if (!Query("PRAGMA journal_mode=WAL", probe) || !Execute("PRAGMA synchronous=NORMAL"))
+        // Every statement commits on its own, so the log grows by a few pages a statement;
+        // each checkpoint syncs the log and the file. Checkpointing every 10 000 pages (some
+        // 40 MB with 4 kB pages) rather than SQLite's 1 000 keeps the log bounded and the
+        // file consistent while syncing ten times less often, which is most of what a
+        // statement-per-row import waits for.
+        if (!Query("PRAGMA journal_mode=WAL", probe) || !Execute("PRAGMA synchronous=NORMAL") ||
+            !Query("PRAGMA wal_autocheckpoint=10000", probe))
             return failOpen();
     } else if (JournalMode() == "wal") {
         // The journal mode is kept in the file: one switched to WAL elsewhere goes

@@ -59,6 +59,11 @@ TEST_F(DbFile, WriteAheadLogExceptOnNetworkFileSystems)
     db::Connection local;
     ASSERT_TRUE(local.Open(path_));
     EXPECT_EQ(local.JournalMode(), "wal");
+    db::ResultSet checkpoint;
+    ASSERT_TRUE(local.Query("PRAGMA wal_autocheckpoint", checkpoint));
+    EXPECT_EQ(checkpoint.At(0, 0).AsInteger(), 10000);
+    ASSERT_TRUE(local.Query("PRAGMA synchronous", checkpoint));
+    EXPECT_EQ(checkpoint.At(0, 0).AsInteger(), 1); // NORMAL
     local.Close();
 
     // The file is in WAL mode now; on a network file system it goes back to the rollback journal.
