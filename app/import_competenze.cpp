@@ -79,6 +79,12 @@ bool TfrmMain::RunCompetenzeImport()
             }
             ++nRow;
         }
+        // A last subject whose total closes the sheet ends the loop at its top: the whole
+        // sheet was read all the same.
+        if (nRow >= nRowLimit) {
+            ProgressToMaximum(*this);
+            DoneRowsFromTotal(*this);
+        }
     }
     EndImportRun(*this, L"File delle competenze", false);
     CloseLog(*this);

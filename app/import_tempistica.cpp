@@ -54,6 +54,8 @@ bool TfrmMain::RunTempisticaImport()
     }
     nRow = first;
     SetProgressPosition(*this, nRow);
+    // The page shows this workbook's rows, not those of the previous import.
+    ShowTotalRows(*this, nRowLimit);
     EnterImportLoop(*this);
     while (bImportBusy && nRow < nRowLimit) {
         if (RowTopStopsRun(*this, true))

@@ -50,6 +50,7 @@ TEST_P(FeesTest, PlainListingLoadsEachSubjectWithItsTotal)
                                                      "Si sono verificati Errori (1) e/o Warnings(1)",
                                                      "Controlla il file LOG"}));
     EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString("13"));
+    EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString("13")); // the last total closes the sheet
     EXPECT_FALSE(form->bImportBusy);
     EXPECT_EQ(f->act04_End->text(), QString("Fine Programma"));
     EXPECT_TRUE(f->PageControl->isEnabled());
