@@ -210,8 +210,10 @@ bool TfrmMain::ImportAnagraficaRow()
     const std::wstring obligation =
         Upper(folded).find(L"730") != std::wstring::npos ? std::wstring(L"Modello 730") : folded;
     const std::wstring key = Trim(Upper(obligation));
+    // The list holds upper-cased keys only, and upper-casing an upper-cased text changes
+    // nothing: the keys compare as they are.
     size_t index = 0;
-    while (index < lstAdempimenti.size() && Upper(lstAdempimenti[index]) != key)
+    while (index < lstAdempimenti.size() && lstAdempimenti[index] != key)
         ++index;
     if (index == lstAdempimenti.size()) {
         sSql = rtl::FormatW(L"INSERT INTO adempimenti (AdempimentoID, Adempimento) VALUES (%d, '%s')",

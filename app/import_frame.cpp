@@ -2,6 +2,8 @@
 // annotations of the run log and the summary that ends a run.
 #include "import_frame.h"
 
+#include <chrono>
+
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -85,6 +87,8 @@ struct Locked {
 };
 Locked g_locked;
 
+void FlushDoneRows(TfrmMain &form);
+
 QAction *StepAction(Ui::TfrmMain &f, int i)
 {
     QAction *a[] = {f.act01_FileSource, f.act02_Verify, f.act03_Transform};
@@ -116,6 +120,7 @@ void EnterImportLoop(TfrmMain &form)
 
 void LeaveImportLoop(TfrmMain &form)
 {
+    FlushDoneRows(form);
     Ui::TfrmMain &f = *form.Form();
     form.bImportBusy = false;
     form.bStopRequested = false;
@@ -144,6 +149,7 @@ bool RowTopStopsRun(TfrmMain &form, bool showRow, bool progressFirst)
     }
     if (!form.bStopRequested)
         return false;
+    FlushDoneRows(form);
     if (ui::Current().MessageBox(L"Richiesta di arresto rilevata", L"Interrompo l'elaborazione?",
                                  ui::Icon::Question, ui::Buttons::YesNo) == ui::Answer::Yes) {
         LeaveImportLoop(form);
@@ -192,9 +198,40 @@ void ProgressToMaximum(TfrmMain &form)
 }
 
 void ShowTotalRows(TfrmMain &form, int rows) { form.Form()->lbeAux_RigheTotali->setText(QString::number(rows)); }
-void ShowDoneRows(TfrmMain &form, int rows) { form.Form()->lbeAux_RigheElaborate->setText(QString::number(rows)); }
+
+namespace {
+// The processed-rows counter of a running import: setting the field's text lays it out
+// anew, which costs more than a row's INSERT. While rows are pumped the number is shown
+// a few times a second, and exactly whenever the run stops for the user or ends.
+constexpr auto kCounterInterval = std::chrono::milliseconds(50);
+int g_pendingDoneRows = -1;
+std::chrono::steady_clock::time_point g_doneRowsShownAt;
+
+void FlushDoneRows(TfrmMain &form)
+{
+    if (g_pendingDoneRows >= 0)
+        form.Form()->lbeAux_RigheElaborate->setText(QString::number(g_pendingDoneRows));
+    g_pendingDoneRows = -1;
+}
+} // namespace
+
+void ShowDoneRows(TfrmMain &form, int rows)
+{
+    if (!form.bImportBusy) {
+        g_pendingDoneRows = -1;
+        form.Form()->lbeAux_RigheElaborate->setText(QString::number(rows));
+        return;
+    }
+    g_pendingDoneRows = rows;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - g_doneRowsShownAt >= kCounterInterval) {
+        g_doneRowsShownAt = now;
+        FlushDoneRows(form);
+    }
+}
 void DoneRowsFromTotal(TfrmMain &form)
 {
+    g_pendingDoneRows = -1;
     form.Form()->lbeAux_RigheElaborate->setText(form.Form()->lbeAux_RigheTotali->text());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/database/dataset.h"
 
@@ -70,25 +71,38 @@ public:
     bool PutReal(const wchar_t *column, double value, bool skipZero) { return AddReal(column, value, skipZero); }
     // Finishes the statement and returns it (held by the slot; empty when nothing was built).
     const wchar_t *Sql();
+    // The same statement as a UTF-8 text with a '?' for each value and the values in order
+    // (a real as the very number its six-decimal text reads as), for running it as a
+    // prepared statement. False when nothing was built.
+    bool BoundStatement(std::string &sql, std::vector<db::Value> &values) const;
 
 protected:
     db::DataSet *dataSet_ = nullptr;
     bool ownsDataSet_ = false;
 
 private:
-    // Adds the column's name (writing the head first) and the value text in the
-    // mode's place; valueText is the bare value, e.g. "'x'", "NULL", "12".
-    bool AddValue(const wchar_t *column, const std::wstring &valueText);
+    // One column of the statement being built and how its value is written.
+    struct Column {
+        enum class Kind { NameOnly, Sql, Null, Text, Integer, Real };
+        std::wstring name;
+        Kind kind = Kind::NameOnly;
+        std::wstring text; // the text of Text, the expression of Sql
+        int64_t integer = 0;
+        double real = 0;
+    };
+    // Appends a column (writing the head first); false without a table name.
+    Column *AddColumn(const wchar_t *column, Column::Kind kind);
 
     bool updateMode_ = false;
     OrvDataSource *dataSource_ = nullptr;
     std::wstring table_;
-    std::wstring sql_;
-    std::wstring values_;
+    std::wstring head_;     // the table the statement was begun on
+    std::vector<Column> columns_;
+    std::wstring sql_;      // the finished text, made by Sql()
+    bool sqlDone_ = false;
     std::wstring conflict_;
     std::string tableNameA_;
     bool begun_ = false;
-    int columns_ = 0; // columns written since the head
     bool spare_ = false;
     bool transaction_ = false;
     bool showErrors_ = false;

@@ -210,6 +210,20 @@ bool OrvSQLite_DBUtils::Execute(int index)
     return true;
 }
 
+bool OrvSQLite_DBUtils::RunBuiltStatement(int index)
+{
+    OrvQueryBase *slot = Query(index == -1 ? current_ : index);
+    std::string sql;
+    std::vector<db::Value> values;
+    if (slot == nullptr || slot->AsQuery() == nullptr || !slot->BoundStatement(sql, values))
+        return OrvDBUtils::RunBuiltStatement(index);
+    // The values never pass through the "%TABLE" replacement, so a text holding that
+    // marker is stored as given.
+    Prepare(sql, 0, true, index, true);
+    slot->AsQuery()->SetBoundValues(std::move(values), [slot] { return rtl::Narrow(slot->Sql()); });
+    return Execute(index);
+}
+
 bool OrvSQLite_DBUtils::DropTable(const char *table)
 {
     if (table == nullptr)

@@ -31,6 +31,9 @@ public:
     void Rollback() override;
     void RecreateQuery(int i) override;
     bool OpenMasterDetail(int detail, int master, const char *statement) override;
+    // As the base, but the values are bound to the statement rather than written into its
+    // text: the row loops run one statement shape per row, parsed once and kept prepared.
+    bool RunBuiltStatement(int index) override;
 
     db::Connection &Connection() { return conn_; }
 

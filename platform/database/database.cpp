@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -236,6 +237,7 @@ Connection::~Connection() { Close(); }
 
 void Connection::Close()
 {
+    cache_.clear(); // statements left unfinalised would keep the file open
     db_.reset();
     path_.clear();
 }
@@ -290,7 +292,13 @@ bool Connection::Open(const std::string &path, const OpenOptions &options)
     const bool network = options.isNetworkFileSystem ? options.isNetworkFileSystem(path)
                                                      : IsOnNetworkFileSystem(path);
     if (!network) {
-        if (!Query("PRAGMA journal_mode=WAL", probe) || !Execute("PRAGMA synchronous=NORMAL"))
+        // Every statement commits on its own, so the log grows by a few pages a statement;
+        // each checkpoint syncs the log and the file. Checkpointing every 10 000 pages (some
+        // 40 MB with 4 kB pages) rather than SQLite's 1 000 keeps the log bounded and the
+        // file consistent while syncing ten times less often, which is most of what a
+        // statement-per-row import waits for.
+        if (!Query("PRAGMA journal_mode=WAL", probe) || !Execute("PRAGMA synchronous=NORMAL") ||
+            !Query("PRAGMA wal_autocheckpoint=10000", probe))
             return failOpen();
     } else if (JournalMode() == "wal") {
         // The journal mode is kept in the file: one switched to WAL elsewhere goes
@@ -419,6 +427,49 @@ bool Connection::Execute(std::string_view sql, int64_t *affected)
     return Prepare(sql, stmt) && Run(stmt, nullptr, affected);
 }
 
+Statement *Connection::CachedStatement(std::string_view sql)
+{
+    // A handful is enough: a row loop runs its INSERT between BEGIN and COMMIT, and a
+    // row's INSERT has a few shapes (which columns it fills).
+    constexpr size_t kCached = 16;
+    for (size_t i = cache_.size(); i-- > 0;) {
+        if (cache_[i].Sql() == sql) {
+            std::rotate(cache_.begin() + static_cast<std::ptrdiff_t>(i),
+                        cache_.begin() + static_cast<std::ptrdiff_t>(i) + 1, cache_.end());
+            return &cache_.back();
+        }
+    }
+    Statement stmt;
+    if (!Prepare(sql, stmt))
+        return nullptr;
+    if (cache_.size() >= kCached)
+        cache_.erase(cache_.begin());
+    cache_.push_back(std::move(stmt));
+    return &cache_.back();
+}
+
+bool Connection::ExecuteCached(std::string_view sql, const std::vector<Value> &values, int64_t *affected,
+                               const std::function<std::string()> &shownSql)
+{
+    if (affected)
+        *affected = 0;
+    Statement *stmt = CachedStatement(sql);
+    bool ok = stmt != nullptr;
+    for (size_t i = 0; ok && i < values.size(); ++i)
+        ok = Bind(*stmt, static_cast<int>(i + 1), values[i]);
+    ok = ok && Run(*stmt, nullptr, affected);
+    if (stmt != nullptr && !values.empty())
+        sqlite3_clear_bindings(stmt->Handle()); // no copy of this row's values lingers
+    if (!ok && shownSql) {
+        // The message names the statement as the caller shows it.
+        const std::string tail = "\nIstruzione SQL: " + std::string(sql);
+        if (lastError_.size() >= tail.size() &&
+            lastError_.compare(lastError_.size() - tail.size(), tail.size(), tail) == 0)
+            lastError_.replace(lastError_.size() - tail.size(), tail.size(), "\nIstruzione SQL: " + shownSql());
+    }
+    return ok;
+}
+
 bool Connection::Query(std::string_view sql, ResultSet &rows)
 {
     rows.Clear();
@@ -426,9 +477,10 @@ bool Connection::Query(std::string_view sql, ResultSet &rows)
     return Prepare(sql, stmt) && Run(stmt, &rows, nullptr);
 }
 
-bool Connection::Begin() { return Execute("BEGIN"); }
-bool Connection::Commit() { return Execute("COMMIT"); }
-bool Connection::Rollback() { return Execute("ROLLBACK"); }
+// Every statement runs in a transaction of its own: these three run once per statement.
+bool Connection::Begin() { return ExecuteCached("BEGIN", {}); }
+bool Connection::Commit() { return ExecuteCached("COMMIT", {}); }
+bool Connection::Rollback() { return ExecuteCached("ROLLBACK", {}); }
 
 bool Connection::InTransaction() const { return db_ && sqlite3_get_autocommit(db_.get()) == 0; }
 

@@ -124,6 +124,13 @@ public:
 
     // Prepare + Run for a text without parameters.
     bool Execute(std::string_view sql, int64_t *affected = nullptr);
+    // Runs a statement that yields no rows with values bound to its parameters in order.
+    // The prepared statement is kept in a small cache by its text, so a statement run
+    // again and again (one INSERT per row, BEGIN, COMMIT) is parsed once. shownSql, when
+    // given, is called on a failure only and gives the statement text the error shows
+    // (e.g. the text with the values written in).
+    bool ExecuteCached(std::string_view sql, const std::vector<Value> &values, int64_t *affected = nullptr,
+                       const std::function<std::string()> &shownSql = {});
     bool Query(std::string_view sql, ResultSet &rows);
 
     bool Begin();
@@ -143,10 +150,14 @@ private:
     };
     bool Fail(int rc, std::string_view sql);
     bool FailText(std::string_view message, std::string_view sql);
+    // The cached statement of text sql, prepared on its first use; nullptr with LastError().
+    Statement *CachedStatement(std::string_view sql);
 
     std::unique_ptr<sqlite3, Closer> db_;
     std::string path_;
     std::string lastError_;
+    // Most recently used last; finalised before the connection closes.
+    std::vector<Statement> cache_;
 };
 
 // Begins a transaction; rolls it back when it goes out of scope uncommitted.

@@ -93,6 +93,18 @@ bool DataSet::Execute()
 {
     Close();
     affected_ = 0;
+    if (bound_) {
+        error_.clear();
+        if (conn_ == nullptr || !conn_->IsOpen()) {
+            error_ = "Database non collegato";
+            return false;
+        }
+        if (!conn_->ExecuteCached(sql_, values_, &affected_, shownSql_)) {
+            error_ = conn_->LastError();
+            return false;
+        }
+        return true;
+    }
     Statement stmt;
     if (!Prepared(stmt))
         return false;

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/database/database.h"
 
@@ -52,9 +54,23 @@ public:
     void ClearSQL() { sql_.clear(); }
     void AddSQL(std::string_view text);
     const std::string &SQL() const { return sql_; }
-    void ClearParams() { master_ = nullptr; }
+    void ClearParams()
+    {
+        master_ = nullptr;
+        bound_ = false;
+        values_.clear();
+        shownSql_ = nullptr;
+    }
     // Named parameters (":Name") of the text take the fields of master's current row.
     void SetMasterSource(const DataSet *master) { master_ = master; }
+    // Values for the '?' of the text, in order: Execute then runs it as a cached prepared
+    // statement (Connection::ExecuteCached); shownSql gives the text an error shows.
+    void SetBoundValues(std::vector<Value> values, std::function<std::string()> shownSql)
+    {
+        bound_ = true;
+        values_ = std::move(values);
+        shownSql_ = std::move(shownSql);
+    }
 
     // Runs the text and keeps its rows; the cursor is on the first row.
     // A statement that yields no rows is refused. False with Error().
@@ -93,6 +109,9 @@ private:
     bool table_;
     Connection *conn_ = nullptr;
     const DataSet *master_ = nullptr;
+    bool bound_ = false;
+    std::vector<Value> values_;
+    std::function<std::string()> shownSql_;
     std::string sql_;
     std::string error_;
     ResultSet rows_;

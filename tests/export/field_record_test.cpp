@@ -53,7 +53,7 @@ TEST(OrvField, EmptyAndFlags)
     EXPECT_EQ(f.WideCopy(), L"Città");
 }
 
-TEST(OrvField, DefaultSpecification)
+TEST(OrvField, DefaultValueRule)
 {
     EXPECT_EQ(OrvField("F", 1, 5, "\"ABC").DefaultValue(), "ABC");
     EXPECT_EQ(OrvField("F", 1, 5, "ABC").DefaultValue(), "");

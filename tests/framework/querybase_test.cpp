@@ -6,7 +6,11 @@
 
 #include "framework/sqlite_dbutils.h"
 #include "framework/sqlite_query.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/ui.h"
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 
 namespace fs = std::filesystem;
 
@@ -173,6 +177,71 @@ TEST(QueryBuilder, BuiltStatementsStoreValuesVerbatim)
         std::string names = "SELECT count(*) AS n FROM Clienti WHERE Nome = 'O''Neil' AND length(Giorno) = 19";
         ASSERT_TRUE(db.Run(names, 1, true, -1, true));
         EXPECT_EQ(db.ActiveDataSet()->FieldByName("N").AsInteger(), 4);
+    }
+    ui::Install(previous);
+    fs::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Built statements run prepared with their values bound: a text holding the table marker
+// is stored as given, reals are the numbers their six-decimal literals read as, a failure
+// shows the statement with its values, and a run row after row keeps working.
+TEST(QueryBuilder, BoundRunsStoreWhatTheLiteralTextWould)
+{
+    SilentBoxes boxes;
+    ui::UserInterface *previous = ui::Install(&boxes);
+    char tmpl[] = "/tmp/zt_bound_XXXXXX";
+    fs::path dir = mkdtemp(tmpl);
+    std::string path = (dir / "Studio.db").string();
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "CREATE TABLE Clienti(Codice TEXT UNIQUE NOT NULL, Nome TEXT, Importo REAL, Testo TEXT)", nullptr,
+                 nullptr, nullptr);
+    sqlite3_close(raw);
+    {
+        OrvSQLite_DBUtils db(2, 0);
+        db.SetDatabase(path.c_str());
+        db.Connect(true);
+        OrvQueryBase *q = db.Query(0);
+        q->SetTable(L"Clienti");
+        const double amounts[] = {0.1, 1234.125, -2.5, 1e20, 123456789.987654321, -0.0, 7};
+        int n = 0;
+        for (double a : amounts) {
+            q->Reset(false);
+            q->AddText(L"Codice", std::to_wstring(++n).c_str(), false);
+            q->AddText(L"Nome", L"%TABLE & Co.", false);
+            q->AddReal(L"Importo", a, false);
+            q->AddReal(L"Testo", a, false);
+            ASSERT_TRUE(db.RunBuiltStatement(0)) << q->Sql();
+            std::string literal = "SELECT Importo = " + rtl::Narrow(fmt::format(L"{:.6f}", a)) +
+                                  " AS Uguale, Testo = CAST(" + rtl::Narrow(fmt::format(L"{:.6f}", a)) +
+                                  " AS TEXT) AS Testuale, Nome FROM Clienti WHERE Codice = '" + std::to_string(n) + "'";
+            ASSERT_TRUE(db.Run(literal, 1, true, -1, true));
+            db::DataSet *ds = db.ActiveDataSet();
+            EXPECT_EQ(ds->FieldByName("Uguale").AsInteger(), 1) << a;
+            EXPECT_EQ(ds->FieldByName("Testuale").AsInteger(), 1) << a;
+            EXPECT_EQ(ds->FieldByName("Nome").AsString(), "%TABLE & Co.");
+        }
+
+        struct Box : SilentBoxes {
+            std::wstring text;
+            ui::Answer MessageBox(const std::wstring &, const std::wstring &t, ui::Icon, ui::Buttons) override
+            {
+                text = t;
+                return ui::Answer::Ok;
+            }
+        } box;
+        ui::Install(&box);
+        q->Reset(false);
+        q->AddText(L"Codice", L"", false);
+        q->AddText(L"Manca", L"D'Amico", false); // no such column
+        EXPECT_FALSE(db.RunBuiltStatement(0));
+        EXPECT_NE(box.text.find(L"(Codice, Manca) VALUES(NULL, 'D''Amico')"), std::wstring::npos) << rtl::Narrow(box.text);
+        EXPECT_FALSE(db.InTransaction());
+        EXPECT_EQ(db.CountRows("Clienti"), static_cast<int>(std::size(amounts)));
     }
     ui::Install(previous);
     fs::remove_all(dir);

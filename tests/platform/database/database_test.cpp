@@ -59,6 +59,11 @@ TEST_F(DbFile, WriteAheadLogExceptOnNetworkFileSystems)
     db::Connection local;
     ASSERT_TRUE(local.Open(path_));
     EXPECT_EQ(local.JournalMode(), "wal");
+    db::ResultSet checkpoint;
+    ASSERT_TRUE(local.Query("PRAGMA wal_autocheckpoint", checkpoint));
+    EXPECT_EQ(checkpoint.At(0, 0).AsInteger(), 10000);
+    ASSERT_TRUE(local.Query("PRAGMA synchronous", checkpoint));
+    EXPECT_EQ(checkpoint.At(0, 0).AsInteger(), 1); // NORMAL
     local.Close();
 
     // The file is in WAL mode now; on a network file system it goes back to the rollback journal.
@@ -250,6 +255,53 @@ TEST_F(DbFile, DetailTakesItsParametersFromTheMastersCurrentRow)
     ASSERT_TRUE(detail.Open()) << detail.Error();
     ASSERT_EQ(detail.RecordCount(), 1);
     EXPECT_DOUBLE_EQ(detail.FieldByName("Amount").AsFloat(), 2.4);
+}
+
+} // namespace
+
+namespace {
+
+// A statement kept prepared runs with each call's values, survives its table being dropped
+// and re-created, names the caller's text in its errors, and never blocks the file's
+// closing (a new connection of another process sees every row).
+TEST_F(DbFile, CachedStatementsFollowTheSchemaAndReleaseTheFile)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    const std::string insert = "INSERT INTO t(Id, Name, Amount) VALUES(?, ?, ?)";
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 10; i < 13; ++i) {
+            ASSERT_TRUE(conn.Begin());
+            int64_t affected = 0;
+            ASSERT_TRUE(conn.ExecuteCached(insert, {db::Value::Integer(i), db::Value::Text("n" + std::to_string(i)),
+                                                    db::Value::Real(i / 4.0)},
+                                           &affected))
+                << conn.LastError();
+            EXPECT_EQ(affected, 1);
+            ASSERT_TRUE(conn.Commit());
+        }
+        if (round == 0) {
+            ASSERT_TRUE(conn.Execute("DROP TABLE t"));
+            ASSERT_TRUE(conn.Execute("CREATE TABLE t(Extra TEXT, Id INTEGER PRIMARY KEY, Name TEXT, Amount REAL)"));
+        }
+    }
+    EXPECT_FALSE(conn.ExecuteCached(insert, {db::Value::Integer(10), db::Value(), db::Value()}, nullptr,
+                                    [] { return std::string("INSERT ... (10)"); }));
+    EXPECT_NE(conn.LastError().find("UNIQUE constraint failed: t.Id"), std::string::npos) << conn.LastError();
+    EXPECT_NE(conn.LastError().find("Istruzione SQL: INSERT ... (10)"), std::string::npos) << conn.LastError();
+    EXPECT_FALSE(conn.InTransaction());
+    conn.Close();
+
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT group_concat(Name) FROM t", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), "n10,n11,n12");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    // Closed for real: no -wal file is left behind by a connection still open.
+    EXPECT_FALSE(fs::exists(path_ + "-wal"));
 }
 
 } // namespace

@@ -89,11 +89,11 @@ import sys, zipfile, openpyxl
 path, cells = sys.argv[1], sys.argv[2:]
 wb = openpyxl.load_workbook(path)
 print("sheets", "|".join(wb.sheetnames))
-for spec in cells:
-    sheet, ref = spec.split("!")
+for where in cells:
+    sheet, ref = where.split("!")
     c = wb[sheet][ref]
     v = c.value
-    print(spec, repr(v), c.number_format, c.font.b, c.font.sz, c.font.name,
+    print(where, repr(v), c.number_format, c.font.b, c.font.sz, c.font.name,
           c.alignment.horizontal, c.alignment.vertical, c.border.left.style)
 ws = wb.worksheets[0]
 print("hidden", [k for k, d in ws.column_dimensions.items() if d.hidden],
