@@ -40,10 +40,13 @@ bool TfrmMain::ImportCompetenze()
         return false;
     if (pStepper)
         pStepper->Disable(1);
-    if (!CreateTableFromPrototype("Competenze", "competenze_SQLite", "cmp"))
+    if (!PreloadImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
+        return false; // a file that is no workbook leaves the stored fees alone
+    if (!CreateTableFromPrototype("Competenze", "competenze_SQLite", "cmp") ||
+        !OpenLogFile(4, L"FASE DI IMPORTAZIONE COMPETENZE")) {
+        ReleaseImportWorkbook(*this);
         return false;
-    if (!OpenLogFile(4, L"FASE DI IMPORTAZIONE COMPETENZE"))
-        return false;
+    }
     return RunCompetenzeImport();
 }
 
