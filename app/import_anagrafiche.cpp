@@ -13,6 +13,7 @@
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
 #include "ui_zt_interface_frm.h"
+#include "window_rules.h"
 #include "zt_interface_frm.h"
 
 using namespace imports;
@@ -24,21 +25,6 @@ constexpr int kExpectedColumns = 10;
 constexpr size_t kLongChars = 127;
 constexpr size_t kShortChars = 61;
 
-// Lower-case accented vowels folded as the obligations are stored (upper case and ù stay).
-std::wstring FoldObligation(std::wstring text)
-{
-    for (wchar_t &c : text) {
-        switch (c) {
-        case L'à': c = L'a'; break;
-        case L'è':
-        case L'é': c = L'e'; break;
-        case L'ì': c = L'i'; break;
-        case L'ò': c = L'o'; break;
-        default: break;
-        }
-    }
-    return text;
-}
 // A text cell of the current row cut to the buffer it is held in; the row gets a warning when
 // it had to be cut.
 std::wstring CellText(TfrmMain &form, int col, size_t maxChars)
@@ -209,7 +195,9 @@ bool TfrmMain::ImportAnagraficaRow()
         LogRowOutcome(L"Nessun adempimento previsto", true);
         return false;
     }
-    const std::wstring folded = FoldObligation(CellText(*this, mdColumns.nAdempimento, kLongChars));
+    // Obligations are stored with the same vowel folding as names (upper case and ù stay).
+    const std::wstring folded =
+        window_rules::FoldItalianVowels(CellText(*this, mdColumns.nAdempimento, kLongChars));
     const std::wstring obligation =
         Upper(folded).find(L"730") != std::wstring::npos ? std::wstring(L"Modello 730") : folded;
     const std::wstring key = Trim(Upper(obligation));

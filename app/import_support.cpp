@@ -50,17 +50,25 @@ bool Digits(std::wstring_view text, size_t &i, bool negative, int64_t &value)
     value = negative ? -v : v;
     return true;
 }
+
+// Skips leading blanks and one sign; returns where the digits start.
+size_t SkipBlanksAndSign(std::wstring_view text, bool &negative)
+{
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+        negative = text[i++] == L'-';
+    return i;
+}
 } // namespace
 
 bool LeadingInteger(std::wstring_view text, int64_t &value)
 {
     value = 0;
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
+    size_t i = SkipBlanksAndSign(text, negative);
     int64_t v = 0;
     if (!Digits(text, i, negative, v))
         return false;
@@ -70,12 +78,8 @@ bool LeadingInteger(std::wstring_view text, int64_t &value)
 
 int64_t WholeInteger(std::wstring_view text, int64_t fallback)
 {
-    size_t i = 0;
-    while (i < text.size() && IsBlank(text[i]))
-        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
+    size_t i = SkipBlanksAndSign(text, negative);
     const size_t first = i;
     int64_t v = 0;
     if (!Digits(text, i, negative, v) || i == first || i != text.size())

@@ -15,48 +15,6 @@
 
 namespace settings_file {
 
-namespace {
-
-// Decodes one well-formed UTF-8 sequence at s[i]; returns its length, 0 when the bytes
-// there are not one (stray continuation, overlong form, surrogate, beyond U+10FFFF).
-size_t DecodeUtf8(std::string_view s, size_t i, char32_t &cp)
-{
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    size_t len;
-    char32_t min;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-    else return 0;
-    if (i + len > s.size())
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
-bool IEquals(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 std::wstring DecodeLine(std::string_view raw)
 {
     std::wstring out;
@@ -68,11 +26,13 @@ std::wstring DecodeLine(std::string_view raw)
             ++i;
             continue;
         }
-        char32_t cp = 0;
         if (b >= 0x80) {
-            if (size_t len = DecodeUtf8(raw, i, cp)) {
+            // A well-formed sequence takes two bytes or more; a bad byte decodes alone.
+            size_t next = i;
+            const char32_t cp = rtl::DecodeUtf8(raw, next);
+            if (next - i > 1) {
                 out.push_back(static_cast<wchar_t>(cp));
-                i += len;
+                i = next;
                 continue;
             }
         }
@@ -121,7 +81,7 @@ std::map<std::string, std::wstring> ParseKnownKeys(const std::vector<std::wstrin
             continue;
         const std::string head = rtl::Narrow(line.substr(0, 8));
         for (const std::string &key : keys) {
-            if (IEquals(head, key)) {
+            if (rtl::EqualsIgnoringAsciiCase(head, key)) {
                 found[key] = line.substr(8);
                 break;
             }

@@ -35,16 +35,6 @@ std::wstring Upper(std::wstring s)
     return s;
 }
 
-std::wstring Trim(const std::wstring &s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && s[a] == L' ')
-        ++a;
-    while (b > a && s[b - 1] == L' ')
-        --b;
-    return s.substr(a, b - a);
-}
-
 // The leading integer of a text as the run-time library reads it: blanks, an optional sign,
 // digits; 0 when there are none.
 int64_t LeadingInteger(std::wstring_view s, bool *hasDigits = nullptr)
@@ -291,7 +281,7 @@ void Orv_ZTAnagrafica::SetCountryIso(const wchar_t *text)
     if (text == nullptr || std::wcslen(text) > 6)
         return;
     // A blank code says nothing about the country: the client stays where it was.
-    const std::wstring code = Upper(Trim(Cut(text, 2)));
+    const std::wstring code = Upper(rtl::TrimSpaces(Cut(text, 2)));
     if (code.empty())
         return;
     countryIso_ = code;
@@ -443,7 +433,7 @@ int Orv_ZTAnagrafica::ClassifyByTitle(const wchar_t *text)
     if (vatNumber_.empty() || VatNumericValue() == 0)
         return 1;
     if (text != nullptr) {
-        work_ = Upper(Trim(text));
+        work_ = Upper(rtl::TrimSpaces(text));
     } else if (!displayName_.empty() && surname_.empty()) {
         displayName_ = Upper(displayName_);
         work_ = displayName_;
@@ -537,7 +527,7 @@ bool Orv_ZTAnagrafica::SplitStreetNumber(std::wstring &work, std::wstring &house
 {
     streetSplitDone_ = true;
     house.clear();
-    work = Trim(work);
+    work = rtl::TrimSpaces(work);
     std::wstring u = Upper(work);
     if (!u.empty() && u.back() == L',') {
         u.pop_back();
@@ -547,7 +537,7 @@ bool Orv_ZTAnagrafica::SplitStreetNumber(std::wstring &work, std::wstring &house
 
     // Cuts the work text before position k (from 1) when the number is short enough.
     auto takeNumber = [&](size_t k, size_t numberStart) {
-        house = Trim(numberStart - 1 < work.size() ? work.substr(numberStart - 1) : std::wstring());
+        house = rtl::TrimSpaces(numberStart - 1 < work.size() ? work.substr(numberStart - 1) : std::wstring());
         if (house.size() < 9)
             work = work.substr(0, k - 1);
         else
@@ -588,12 +578,12 @@ bool Orv_ZTAnagrafica::SplitStreetNumber(std::wstring &work, std::wstring &house
     if (first == last) {
         bool digits = false;
         if (LeadingInteger(std::wstring_view(u).substr(first + 1), &digits) > 0) {
-            house = Trim(work.substr(first + 1));
+            house = rtl::TrimSpaces(work.substr(first + 1));
             work = work.substr(0, first);
         }
         return true;
     }
-    house = Trim(work.substr(last + 1));
+    house = rtl::TrimSpaces(work.substr(last + 1));
     bool hasDigit = false;
     for (wchar_t c : house)
         hasDigit = hasDigit || IsDigit(c);

@@ -45,16 +45,6 @@ int TextToIntDefault(const std::string &text, int fallback)
     return static_cast<int>(negative ? -v : v);
 }
 
-std::wstring Trimmed(const std::wstring &s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && s[a] == L' ')
-        ++a;
-    while (b > a && s[b - 1] == L' ')
-        --b;
-    return s.substr(a, b - a);
-}
-
 bool IsTrue(const db::Field &f)
 {
     if (f.IsNull())
@@ -184,7 +174,7 @@ void Orv_ZTAnagrafica::LoadRow(int slot)
 
     naturalPerson_ = TextToIntDefault(field("PersFisica").AsString(), 0) != 0;
     if (!field("CodDatev").IsNull())
-        SetDatevCode(Trimmed(text("CodDatev")).c_str());
+        SetDatevCode(rtl::TrimSpaces(text("CodDatev")).c_str());
     if (!naturalPerson_) {
         if (!field("CodNatGiur").IsNull())
             SetLegalForm(field("CodNatGiur").AsInteger());

@@ -16,16 +16,7 @@ constexpr std::string_view kPathKey = "PATH=";
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view key)
 {
-    if (text.size() < key.size())
-        return false;
-    for (size_t i = 0; i < key.size(); ++i) {
-        char a = text[i], b = key[i];
-        if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 32);
-        if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 32);
-        if (a != b)
-            return false;
-    }
-    return true;
+    return text.size() >= key.size() && rtl::EqualsIgnoringAsciiCase(text.substr(0, key.size()), key);
 }
 
 // A signed decimal after optional blanks, up to the first non-digit; 0 when there is none.

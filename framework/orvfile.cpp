@@ -520,10 +520,24 @@ int OrvFile::ReadLine(int maximum, bool sanitise)
     return count;
 }
 
+bool OrvFile::CanWriteRecord() const
+{
+    return !status_.Has(ErrNoFileName) && !status_.Has(ErrNoRecordBuffer) && openMode_ != ModeReadOnly && open_ &&
+           stream_ != nullptr;
+}
+
+bool OrvFile::WriteRecordBuffer()
+{
+    if (!WriteBytes(buffer_.data(), static_cast<size_t>(recordLength_)) || (crlf_ && !WriteBytes("\r\n", 2))) {
+        status_.Set(ErrInputOutput);
+        return false;
+    }
+    return true;
+}
+
 bool OrvFile::WriteRecord(int index)
 {
-    if (status_.Has(ErrNoFileName) || status_.Has(ErrNoRecordBuffer) || openMode_ == ModeReadOnly || !open_ ||
-        stream_ == nullptr)
+    if (!CanWriteRecord())
         return false;
     if (index != -1) {
         if (index < 0 || fseeko(stream_, static_cast<off_t>(index) * RecordUnit(), SEEK_SET) != 0) {
@@ -532,10 +546,8 @@ bool OrvFile::WriteRecord(int index)
         }
         lastIo_ = LastIo::None;
     }
-    if (!WriteBytes(buffer_.data(), static_cast<size_t>(recordLength_)) || (crlf_ && !WriteBytes("\r\n", 2))) {
-        status_.Set(ErrInputOutput);
+    if (!WriteRecordBuffer())
         return false;
-    }
     if (recordCount_ >= 0)
         ++recordCount_;
     return true;
@@ -543,8 +555,7 @@ bool OrvFile::WriteRecord(int index)
 
 bool OrvFile::RewriteRecord()
 {
-    if (status_.Has(ErrNoFileName) || status_.Has(ErrNoRecordBuffer) || openMode_ == ModeReadOnly || !open_ ||
-        stream_ == nullptr)
+    if (!CanWriteRecord())
         return false;
     const int unit = RecordUnit();
     if (fseeko(stream_, -static_cast<off_t>(unit), SEEK_CUR) != 0) {
@@ -552,10 +563,8 @@ bool OrvFile::RewriteRecord()
         return false;
     }
     lastIo_ = LastIo::None;
-    if (!WriteBytes(buffer_.data(), static_cast<size_t>(recordLength_)) || (crlf_ && !WriteBytes("\r\n", 2))) {
-        status_.Set(ErrInputOutput);
+    if (!WriteRecordBuffer())
         return false;
-    }
     if (fseeko(stream_, -static_cast<off_t>(unit), SEEK_CUR) != 0) {
         status_.Set(ErrPositioning);
         return false;

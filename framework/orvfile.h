@@ -110,6 +110,11 @@ protected:
     void ClassifyBom(const unsigned char *bytes, int count);
     // Writes bytes at the current position, switching the stream from reading if needed.
     bool WriteBytes(const void *data, size_t n);
+    // Whether a record may be written: a name, a record buffer and an open stream not read-only.
+    bool CanWriteRecord() const;
+    // Writes the record buffer (with CR LF on a CR LF file) at the current position; a failure
+    // sets the input/output bit.
+    bool WriteRecordBuffer();
     // Pushes buffered lines to the file; a failure sets the input/output bit.
     bool Flush();
     void PrepareRead();

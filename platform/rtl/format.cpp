@@ -58,6 +58,16 @@ void Check(std::basic_string_view<Char> t, std::initializer_list<ArgKind> kinds,
 
     size_t i = 0;
     const size_t n = t.size();
+    // A width or precision: '*' takes an int argument, otherwise digits (possibly none).
+    auto skipCount = [&](size_t at) {
+        if (i < n && t[i] == static_cast<Char>('*')) {
+            take('d', at);
+            ++i;
+        } else {
+            while (i < n && t[i] >= static_cast<Char>('0') && t[i] <= static_cast<Char>('9'))
+                ++i;
+        }
+    };
     while (i < n) {
         if (t[i] != static_cast<Char>('%')) {
             ++i;
@@ -70,22 +80,10 @@ void Check(std::basic_string_view<Char> t, std::initializer_list<ArgKind> kinds,
         }
         while (i < n && is(t[i], "-+ #0"))
             ++i;
-        if (i < n && t[i] == static_cast<Char>('*')) {
-            take('d', at);
-            ++i;
-        } else {
-            while (i < n && t[i] >= static_cast<Char>('0') && t[i] <= static_cast<Char>('9'))
-                ++i;
-        }
+        skipCount(at); // width
         if (i < n && t[i] == static_cast<Char>('.')) {
             ++i;
-            if (i < n && t[i] == static_cast<Char>('*')) {
-                take('d', at);
-                ++i;
-            } else {
-                while (i < n && t[i] >= static_cast<Char>('0') && t[i] <= static_cast<Char>('9'))
-                    ++i;
-            }
+            skipCount(at); // precision
         }
         while (i < n && is(t[i], "hljztL"))
             ++i;

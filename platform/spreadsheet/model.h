@@ -36,6 +36,7 @@
 //   (`Sheet::Put`, `Sheet::AppendCell` for a loader reading in order) to keep it so.
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -202,7 +203,9 @@ public:
     uint32_t AddFormat(const Format &f);
 
 private:
-    std::vector<std::string> strings_;
+    // A deque grows by blocks: a pool of one text per cell never holds twice its size, nor
+    // its old and new copies at once while it grows, as a vector would while loading.
+    std::deque<std::string> strings_;
     std::unordered_map<std::string, uint32_t> stringIndex_;
     bool indexBuilt_ = false;
 };

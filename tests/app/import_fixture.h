@@ -12,32 +12,18 @@
 #include <sstream>
 #include <vector>
 
+#include "form_fixture.h"
 #include "platform/rtl/locale.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/spreadsheet.h"
-#include "ui_zt_interface_frm.h"
-#include "workdir_fixture.h"
 
-class ImportTest : public WorkdirTest {
+class ImportTest : public StartedFormTest {
 protected:
     void SetUp() override
     {
-        WorkdirTest::SetUp();
-        form = std::make_unique<TfrmMain>();
-        form->FormActivate();
-        ASSERT_FALSE(form->TerminationRequested());
-        f = form->Form();
+        StartedFormTest::SetUp();
         fs::create_directories(root / "in");
         rtl::SetDecimalSeparator(L','); // an Italian user
-    }
-    void TearDown() override
-    {
-        if (form) {
-            f->chkSaveOpt->setChecked(false);
-            form.reset();
-        }
-        EXPECT_EQ(user.Verify(), "");
-        WorkdirTest::TearDown();
     }
 
     // A copy of a generated workbook in the test's own folder (the run writes its log beside
@@ -126,9 +112,6 @@ protected:
         f->act01_FileSource->trigger();
         f->act02_Verify->trigger();
     }
-
-    std::unique_ptr<TfrmMain> form;
-    Ui::TfrmMain *f = nullptr;
 };
 
 // The workbook kinds every import is run on.

@@ -10,9 +10,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "form_fixture.h"
 #include "framework/winstepper.h"
-#include "ui_zt_interface_frm.h"
-#include "workdir_fixture.h"
 
 using ui::Answer;
 
@@ -25,26 +24,7 @@ bool Enabled(TfrmMain &form, int step)
 
 } // namespace
 
-class PagesTest : public WorkdirTest {
-protected:
-    void SetUp() override
-    {
-        WorkdirTest::SetUp();
-        form = std::make_unique<TfrmMain>();
-        form->FormActivate();
-        ASSERT_FALSE(form->TerminationRequested());
-        f = form->Form();
-    }
-    void TearDown() override
-    {
-        f->chkSaveOpt->setChecked(false);
-        form.reset();
-        EXPECT_EQ(user.Verify(), "");
-        WorkdirTest::TearDown();
-    }
-    std::unique_ptr<TfrmMain> form;
-    Ui::TfrmMain *f = nullptr;
-};
+class PagesTest : public StartedFormTest {};
 
 TEST_F(PagesTest, PageChangesResetTheWizard)
 {

@@ -6,29 +6,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "form_fixture.h"
 #include "framework/winstepper.h"
-#include "ui_zt_interface_frm.h"
-#include "workdir_fixture.h"
 
 using ui::Answer;
 
-class PickersTest : public WorkdirTest {
+class PickersTest : public StartedFormTest {
 protected:
-    void SetUp() override
-    {
-        WorkdirTest::SetUp();
-        form = std::make_unique<TfrmMain>();
-        form->FormActivate();
-        ASSERT_FALSE(form->TerminationRequested());
-        f = form->Form();
-    }
-    void TearDown() override
-    {
-        f->chkSaveOpt->setChecked(false);
-        form.reset();
-        EXPECT_EQ(user.Verify(), "");
-        WorkdirTest::TearDown();
-    }
     QStringList Listed() const
     {
         QStringList names;
@@ -36,8 +20,6 @@ protected:
             names << f->lbExternalFiles->item(i)->text();
         return names;
     }
-    std::unique_ptr<TfrmMain> form;
-    Ui::TfrmMain *f = nullptr;
 };
 
 // Choosing an import's source moves the output and log folders beside it, creating them.

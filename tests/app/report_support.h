@@ -16,39 +16,11 @@
 #include "framework/sqlite_dbutils.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/ui.h"
+#include "recording_ui.h"
 
 namespace reporttest {
 
-class BoxRecorder : public ui::UserInterface {
-public:
-    struct Box {
-        std::wstring caption, text;
-    };
-    BoxRecorder() { previous_ = ui::Install(this); }
-    ~BoxRecorder() override { ui::Install(previous_); }
-    ui::Answer MessageBox(const std::wstring &caption, const std::wstring &text, ui::Icon, ui::Buttons) override
-    {
-        boxes.push_back({caption, text});
-        return ui::Answer::Ok;
-    }
-    void ProcessMessages() override {}
-    bool ChooseFolder(const std::wstring &, const std::wstring &, std::wstring &) override { return false; }
-    bool ChooseFile(const std::wstring &, const std::wstring &, const std::wstring &, std::wstring &) override
-    {
-        return false;
-    }
-    bool Shown(const std::wstring &part) const
-    {
-        for (auto &b : boxes)
-            if (b.text.find(part) != std::wstring::npos)
-                return true;
-        return false;
-    }
-    std::vector<Box> boxes;
-
-private:
-    ui::UserInterface *previous_ = nullptr;
-};
+using BoxRecorder = testutil::RecordingUi;
 
 class RecordingHost : public ReportHost {
 public:

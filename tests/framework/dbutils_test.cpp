@@ -7,34 +7,16 @@
 #include "framework/sqlite_dbutils.h"
 #include "framework/textexception.h"
 #include "platform/ui/ui.h"
+#include "testutil.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Records every box instead of showing it.
-class BoxRecorder : public ui::UserInterface {
-public:
-    struct Box { std::wstring caption, text; };
-    std::vector<Box> boxes;
-    ui::Answer MessageBox(const std::wstring &caption, const std::wstring &text, ui::Icon, ui::Buttons) override
-    {
-        boxes.push_back({caption, text});
-        return ui::Answer::Ok;
-    }
-    void ProcessMessages() override {}
-    bool ChooseFolder(const std::wstring &, const std::wstring &, std::wstring &) override { return false; }
-    bool ChooseFile(const std::wstring &, const std::wstring &, const std::wstring &, std::wstring &) override
-    {
-        return false;
-    }
-};
-
 class DbUtils : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ = ui::Install(&ui_);
         char tmpl[] = "/tmp/zt_dbutils_XXXXXX";
         dir_ = mkdtemp(tmpl);
         path_ = (dir_ / "Studio.db").string();
@@ -54,7 +36,6 @@ protected:
     void TearDown() override
     {
         db_.reset();
-        ui::Install(previous_);
         fs::remove_all(dir_);
     }
     std::wstring LastBox() const { return ui_.boxes.empty() ? L"" : ui_.boxes.back().text; }
@@ -65,8 +46,7 @@ protected:
         return db_->ActiveDataSet()->Fields(0).AsInteger();
     }
 
-    BoxRecorder ui_;
-    ui::UserInterface *previous_ = nullptr;
+    testutil::RecordingUi ui_;
     fs::path dir_;
     std::string path_;
     std::unique_ptr<OrvSQLite_DBUtils> db_;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ui.h"
+#include "recording_ui.h"
 
 namespace testutil {
 
@@ -56,36 +56,6 @@ inline std::string DataFile(const std::string &name)
     const char *src = std::getenv("ZT_SOURCE_DIR");
     return std::string(src ? src : ".") + "/tests/framework/data/" + name;
 }
-
-// Records every box instead of showing it; answers from a queue (Ok when empty).
-class RecordingUi : public ui::UserInterface {
-public:
-    struct Box {
-        std::wstring caption, text;
-        ui::Icon icon;
-        ui::Buttons buttons;
-    };
-    RecordingUi() { previous_ = ui::Install(this); }
-    ~RecordingUi() override { ui::Install(previous_); }
-
-    ui::Answer MessageBox(const std::wstring &caption, const std::wstring &text, ui::Icon icon,
-                          ui::Buttons buttons) override
-    {
-        boxes.push_back({caption, text, icon, buttons});
-        return ui::Answer::Ok;
-    }
-    void ProcessMessages() override {}
-    bool ChooseFolder(const std::wstring &, const std::wstring &, std::wstring &) override { return false; }
-    bool ChooseFile(const std::wstring &, const std::wstring &, const std::wstring &, std::wstring &) override
-    {
-        return false;
-    }
-
-    std::vector<Box> boxes;
-
-private:
-    ui::UserInterface *previous_ = nullptr;
-};
 
 // Runs code with the process's current folder set to dir, restoring it afterwards.
 class CurrentFolder {

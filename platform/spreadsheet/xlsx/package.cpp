@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/spreadsheet/backend.h"
+#include "platform/spreadsheet/xlsx/xml_part.h"
 
 namespace spreadsheet::xlsx {
 
@@ -24,18 +25,7 @@ bool sameName(std::string_view a, std::string_view b)
         a.remove_prefix(1);
     if (!b.empty() && b.front() == '/')
         b.remove_prefix(1);
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
+    return SameNameIgnoringCase(a, b);
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/rtl/text.h"
 #include "platform/spreadsheet/xlsx/xml_text.h"
 
 namespace spreadsheet::xlsx {
@@ -110,20 +111,6 @@ std::string QualifiedLike(const pugi::xml_node &like, std::string_view local)
     return std::string(s.substr(0, c + 1)) + std::string(local);
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) { return rtl::EqualsIgnoringAsciiCase(a, b); }
 
 } // namespace spreadsheet::xlsx

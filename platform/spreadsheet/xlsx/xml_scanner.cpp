@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xlsx/xml_scanner.h"
 
+#include "platform/rtl/text.h"
+
 #include <cstring>
 
 namespace spreadsheet::xlsx {
@@ -16,25 +18,6 @@ bool isNameChar(unsigned char c)
     return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-void appendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // Appends text with XML line ends normalised (CR LF and lone CR become LF).
 void appendNormalised(std::string &out, std::string_view s)
@@ -131,7 +114,7 @@ bool XmlScanner::DecodeEntities(std::string_view raw, std::string &out, bool att
             }
             if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF))
                 return false;
-            appendUtf8(out, cp);
+            rtl::AppendUtf8(out, cp);
         } else {
             return false;
         }

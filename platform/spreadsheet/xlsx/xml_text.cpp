@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/xlsx/xml_text.h"
 
+#include "platform/rtl/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,25 +33,6 @@ bool escapeAt(std::string_view s, size_t i, uint32_t &unit)
         unit = unit * 16 + static_cast<uint32_t>(h);
     }
     return true;
-}
-
-void appendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 } // namespace
 
@@ -121,14 +104,14 @@ std::string DecodeOoxmlEscapes(std::string_view s)
                 uint32_t low;
                 if (escapeAt(s, i, low) && low >= 0xDC00 && low <= 0xDFFF) {
                     i += 7;
-                    appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    rtl::AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 } else {
-                    appendUtf8(out, 0xFFFD);
+                    rtl::AppendUtf8(out, 0xFFFD);
                 }
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                appendUtf8(out, 0xFFFD);
+                rtl::AppendUtf8(out, 0xFFFD);
             } else {
-                appendUtf8(out, unit);
+                rtl::AppendUtf8(out, unit);
             }
         } else {
             out += s[i++];

@@ -29,3 +29,30 @@ TEST(Text, CutsNeverSplitASequence)
     EXPECT_EQ(rtl::Utf8CutBytes(s, 4), "ab\xC3\xA0");
     EXPECT_EQ(rtl::Utf8CutChars(s, 3), "ab\xC3\xA0");
 }
+
+TEST(Text, AppendUtf8EncodesEveryLengthAndReplacesWhatIsNoCharacter)
+{
+    std::string out;
+    for (char32_t cp : {U'A', U'à', U'€', U'\U0001F600'})
+        rtl::AppendUtf8(out, cp);
+    EXPECT_EQ(out, "Aà€\U0001F600");
+    out.clear();
+    rtl::AppendUtf8(out, 0xD800);
+    rtl::AppendUtf8(out, 0x110000);
+    EXPECT_EQ(out, "\uFFFD\uFFFD");
+}
+
+TEST(Text, TrimSpacesTakesOnlySpacesAtTheEnds)
+{
+    EXPECT_EQ(rtl::TrimSpaces(L"  Via Roma 1  "), L"Via Roma 1");
+    EXPECT_EQ(rtl::TrimSpaces(L"\tA \t"), L"\tA \t");
+    EXPECT_EQ(rtl::TrimSpaces(L"   "), L"");
+}
+
+TEST(Text, EqualsIgnoringAsciiCaseFoldsOnlyAsciiLetters)
+{
+    EXPECT_TRUE(rtl::EqualsIgnoringAsciiCase("xl/Workbook.XML", "XL/workbook.xml"));
+    EXPECT_FALSE(rtl::EqualsIgnoringAsciiCase("ab", "abc"));
+    EXPECT_FALSE(rtl::EqualsIgnoringAsciiCase("[", "{")); // 0x5B and 0x7B are no letters
+    EXPECT_FALSE(rtl::EqualsIgnoringAsciiCase("à", "À"));
+}
