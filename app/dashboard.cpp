@@ -15,6 +15,7 @@
 #include "platform/rtl/format.h"
 #include "platform/ui/ui.h"
 #include "ui_zt_interface_frm.h"
+#include "wide_path.h"
 #include "window_rules.h"
 #include "zt_interface_frm.h"
 
@@ -46,7 +47,7 @@ bool TfrmMain::ValidateReportInputs(bool showMessages)
         f.tbDenominazione->setText(QStringLiteral("DESCRIZIONE"));
     }
     std::error_code ec;
-    if (!fs::is_regular_file(f.tbFileIn->text().toStdWString(), ec)) {
+    if (!fs::is_regular_file(PathOfW(f.tbFileIn->text().toStdWString()), ec)) {
         if (showMessages)
             ui::ShowError(L"Il file sorgente non esiste");
         if (pStepper)
@@ -59,7 +60,7 @@ bool TfrmMain::ValidateReportInputs(bool showMessages)
         f.tbDestFolder->setFocus();
         return false;
     }
-    const fs::path dest(f.tbDestFolder->text().toStdWString());
+    const fs::path dest = PathOfW(f.tbDestFolder->text().toStdWString());
     if (!fs::is_directory(dest, ec)) {
         fs::create_directories(dest, ec);
         // Success only when the folder really is there afterwards.

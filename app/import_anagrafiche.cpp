@@ -69,12 +69,15 @@ bool TfrmMain::ImportAnagrafiche()
         return false;
     if (pStepper)
         pStepper->Disable(1);
+    if (!PreloadImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
+        return false; // a file that is no workbook leaves the stored master data alone
     if (!CreateTableFromPrototype("Anagrafiche", "anagrafiche_SQLite", "ana") ||
         !CreateTableFromPrototype("Accoppiamenti", "accoppiamenti_SQLite", "acc") ||
-        !CreateTableFromPrototype("Adempimenti", "adempimenti_SQLite", "adm"))
+        !CreateTableFromPrototype("Adempimenti", "adempimenti_SQLite", "adm") ||
+        !OpenLogFile(2, L"FASE DI IMPORTAZIONE ANAGRAFICHE")) {
+        ReleaseImportWorkbook(*this);
         return false;
-    if (!OpenLogFile(2, L"FASE DI IMPORTAZIONE ANAGRAFICHE"))
-        return false;
+    }
     return RunAnagraficheImport();
 }
 

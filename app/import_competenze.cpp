@@ -40,10 +40,13 @@ bool TfrmMain::ImportCompetenze()
         return false;
     if (pStepper)
         pStepper->Disable(1);
-    if (!CreateTableFromPrototype("Competenze", "competenze_SQLite", "cmp"))
+    if (!PreloadImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
+        return false; // a file that is no workbook leaves the stored fees alone
+    if (!CreateTableFromPrototype("Competenze", "competenze_SQLite", "cmp") ||
+        !OpenLogFile(4, L"FASE DI IMPORTAZIONE COMPETENZE")) {
+        ReleaseImportWorkbook(*this);
         return false;
-    if (!OpenLogFile(4, L"FASE DI IMPORTAZIONE COMPETENZE"))
-        return false;
+    }
     return RunCompetenzeImport();
 }
 
@@ -78,6 +81,12 @@ bool TfrmMain::RunCompetenzeImport()
                     break;
             }
             ++nRow;
+        }
+        // A last subject whose total closes the sheet ends the loop at its top: the whole
+        // sheet was read all the same.
+        if (nRow >= nRowLimit) {
+            ProgressToMaximum(*this);
+            DoneRowsFromTotal(*this);
         }
     }
     EndImportRun(*this, L"File delle competenze", false);

@@ -30,12 +30,17 @@ bool TfrmMain::ImportDateAggiornamento(bool fromExternalFiles)
     if (pStepper)
         pStepper->Disable(1);
     if (!fromExternalFiles) {
-        if (!CreateTableFromPrototype("DateAggiornamento", "DateAggiornamento_SQLite", "date"))
+        if (!PreloadImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
+            return false; // a file that is no workbook leaves the stored dates alone
+        if (!CreateTableFromPrototype("DateAggiornamento", "DateAggiornamento_SQLite", "date") ||
+            !OpenLogFile(5, L"FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO")) {
+            ReleaseImportWorkbook(*this);
             return false;
-        if (!OpenLogFile(5, L"FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO"))
+        }
+        if (!RunDateAggiornamentoImport(Form()->tbAux_FileIn->text().toStdWString())) {
+            ReleaseImportWorkbook(*this); // refused before the run took the workbook
             return false;
-        if (!RunDateAggiornamentoImport(Form()->tbAux_FileIn->text().toStdWString()))
-            return false;
+        }
         CloseLog(*this);
         return true;
     }

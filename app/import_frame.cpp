@@ -44,8 +44,25 @@ void CloseLog(TfrmMain &form)
         form.pLog->Close();
 }
 
+namespace {
+// The path of the workbook that PreloadImportWorkbook left in pBook for the run to take.
+std::wstring preloadedPath;
+} // namespace
+
+bool PreloadImportWorkbook(TfrmMain &form, const std::wstring &path)
+{
+    if (!OpenImportWorkbook(form, path))
+        return false;
+    preloadedPath = path;
+    return true;
+}
+
 bool OpenImportWorkbook(TfrmMain &form, const std::wstring &path)
 {
+    if (form.pBook && form.pSheet && !preloadedPath.empty() && preloadedPath == path) {
+        preloadedPath.clear();
+        return true;
+    }
     ReleaseImportWorkbook(form);
     form.pBook = CreateBookForPath(path);
     if (form.pBook == nullptr) {
@@ -62,6 +79,7 @@ bool OpenImportWorkbook(TfrmMain &form, const std::wstring &path)
 
 void ReleaseImportWorkbook(TfrmMain &form)
 {
+    preloadedPath.clear();
     form.pSheet = nullptr;
     if (form.pBook) {
         form.pBook->Dispose();

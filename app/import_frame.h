@@ -22,6 +22,10 @@ void CloseLog(TfrmMain &form);
 // (sheet 0). Shows "Apertura file di importazione fallita" and returns false on failure;
 // nothing is left held then.
 bool OpenImportWorkbook(TfrmMain &form, const std::wstring &path);
+// Loads the run's workbook before the import re-creates its tables, so that a file that is
+// no workbook is refused ("Apertura file di importazione fallita") with the stored tables
+// untouched; the run's OpenImportWorkbook on the same path then takes the loaded workbook.
+bool PreloadImportWorkbook(TfrmMain &form, const std::wstring &path);
 // Releases form.pBook (and clears form.pSheet) when one is held.
 void ReleaseImportWorkbook(TfrmMain &form);
 

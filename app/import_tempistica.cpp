@@ -27,20 +27,31 @@ bool TfrmMain::ImportTempistica()
         return false;
     if (pStepper)
         pStepper->Disable(1);
-    if (!CreateTableFromPrototype("Tempistica", "tempistica_SQLite", "tim"))
+    // The workbook is opened before the table is re-created: a file that is no workbook
+    // leaves the stored working times alone. The run takes the open reader.
+    delete pReader;
+    pReader = new OrvXLS_Reader();
+    const bool opened = pReader->Open(Form()->tbAux_FileIn->text().toStdWString(), 0);
+    if (!opened)
+        ui::ShowError(L"Apertura file di importazione fallita");
+    if (!opened || !CreateTableFromPrototype("Tempistica", "tempistica_SQLite", "tim") ||
+        !OpenLogFile(3, L"FASE DI IMPORTAZIONE TEMPI DEDICATI")) {
+        delete pReader;
+        pReader = nullptr;
         return false;
-    if (!OpenLogFile(3, L"FASE DI IMPORTAZIONE TEMPI DEDICATI"))
-        return false;
+    }
     return RunTempisticaImport();
 }
 
 bool TfrmMain::RunTempisticaImport()
 {
     RunScope scope(*this); // also deletes the reader on every way out
-    pReader = new OrvXLS_Reader();
-    if (!pReader->Open(Form()->tbAux_FileIn->text().toStdWString(), 0)) {
-        ui::ShowError(L"Apertura file di importazione fallita");
-        return false;
+    if (!pReader) { // run on its own, without the entry that opens the workbook first
+        pReader = new OrvXLS_Reader();
+        if (!pReader->Open(Form()->tbAux_FileIn->text().toStdWString(), 0)) {
+            ui::ShowError(L"Apertura file di importazione fallita");
+            return false;
+        }
     }
     nRowLimit = pReader->rowLimit;
     SetProgress(*this, 0, nRowLimit);
@@ -54,6 +65,8 @@ bool TfrmMain::RunTempisticaImport()
     }
     nRow = first;
     SetProgressPosition(*this, nRow);
+    // The page shows this workbook's rows, not those of the previous import.
+    ShowTotalRows(*this, nRowLimit);
     EnterImportLoop(*this);
     while (bImportBusy && nRow < nRowLimit) {
         if (RowTopStopsRun(*this, true))

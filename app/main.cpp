@@ -6,6 +6,7 @@
 #include "platform/rtl/text.h"
 #include "platform/ui/qt/qt_ui.h"
 #include "platform/ui/ui.h"
+#include "italian_texts.h"
 #include "zt_interface_frm.h"
 
 // The program entry: one window, the message loop, and a last box for anything
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     // program rely on "C", and take the user's separator from the capture below.
     std::setlocale(LC_NUMERIC, "C");
     rtl::CaptureDecimalSeparatorFromEnvironment();
+    InstallItalianTexts(&app);
     ui::QtUserInterface boxes;
     ui::Install(&boxes);
     try {

@@ -9,6 +9,7 @@
 #include "framework/winstepper.h"
 #include "platform/ui/ui.h"
 #include "ui_zt_interface_frm.h"
+#include "wide_path.h"
 #include "zt_interface_frm.h"
 
 void TfrmMain::PageControlChange(QObject *sender)
@@ -75,7 +76,7 @@ void TfrmMain::act01_FileSourceExecute(QObject *sender)
     // The dialog opens where the field's file is, when there is one.
     std::wstring start;
     if (!target->text().isEmpty())
-        start = std::filesystem::path(target->text().toStdWString()).parent_path().wstring();
+        start = WideOfPath(PathOfW(target->text().toStdWString()).parent_path());
     std::wstring chosen;
     if (!ui::Current().ChooseFile(L"", start, L"File Excel(*.Xls*)|*.xls?|Tutti i file (*.*)|*.*", chosen))
         return;

@@ -12,6 +12,7 @@
 #include "framework/winstepper.h"
 #include "platform/ui/ui.h"
 #include "ui_zt_interface_frm.h"
+#include "wide_path.h"
 #include "window_rules.h"
 #include "zt_interface_frm.h"
 
@@ -35,11 +36,11 @@ std::vector<FoundFile> ListFolder(const std::wstring &folder, const std::wstring
 {
     std::vector<FoundFile> found;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(PathOfW(folder), ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec))
             continue;
-        const std::wstring stem = it->path().stem().wstring();
-        std::wstring e = it->path().extension().wstring();
+        const std::wstring stem = WideOfPath(it->path().stem());
+        std::wstring e = WideOfPath(it->path().extension());
         if (!e.empty())
             e.erase(0, 1);
         if (ext != L"*" && !IEqual(e, ext))
@@ -48,7 +49,7 @@ std::vector<FoundFile> ListFolder(const std::wstring &folder, const std::wstring
         if (!s.startsWith(QString::fromStdWString(namePrefix), Qt::CaseInsensitive) ||
             !s.endsWith(QString::fromStdWString(nameSuffix), Qt::CaseInsensitive))
             continue;
-        found.push_back({stem, it->path().filename().wstring()});
+        found.push_back({stem, WideOfPath(it->path().filename())});
     }
     std::sort(found.begin(), found.end(), [](const FoundFile &a, const FoundFile &b) { return a.name < b.name; });
     return found;
@@ -58,15 +59,16 @@ std::vector<FoundFile> ListFolder(const std::wstring &folder, const std::wstring
 
 bool TfrmMain::PrepareOutputFolder(QLineEdit *fileField)
 {
-    const fs::path file(fileField->text().toStdWString());
-    std::wstring folder = (file.parent_path() / L"Output").wstring() + L"/";
+    const fs::path file = PathOfW(fileField->text().toStdWString());
+    const fs::path output = file.parent_path() / "Output";
+    const std::wstring folder = WideOfPath(output) + L"/";
     ui_->tbDestFolder->setText(QString::fromStdWString(folder));
     ui_->tbLogFileFolder->setText(QString::fromStdWString(folder));
     std::error_code ec;
-    if (fs::is_directory(folder, ec))
+    if (fs::is_directory(output, ec))
         return true;
-    fs::create_directories(folder, ec);
-    return fs::is_directory(folder, ec); // success only when the folder is really there
+    fs::create_directories(output, ec);
+    return fs::is_directory(output, ec); // success only when the folder is really there
 }
 
 void TfrmMain::spbChangeOutputFolderClick()

@@ -24,6 +24,7 @@
 #include "platform/ui/ui.h"
 #include "settings_file.h"
 #include "ui_zt_interface_frm.h"
+#include "wide_path.h"
 #include "window_rules.h"
 #include "zt_interface_frm.h"
 
@@ -245,7 +246,7 @@ bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)
         return false;
     }
     // The field names the folder itself, with or without its trailing separator.
-    const std::wstring path = (fs::path(folder) / (base + L".LOG")).wstring();
+    const std::wstring path = WideOfPath(PathOfW(folder) / PathOfW(base + L".LOG"));
     pLog->SetFileNameW(path.c_str());
     pLog->SetOpenMode(1);
     pLog->SetRecordLength(1024);

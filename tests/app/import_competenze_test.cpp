@@ -50,6 +50,7 @@ TEST_P(FeesTest, PlainListingLoadsEachSubjectWithItsTotal)
                                                      "Si sono verificati Errori (1) e/o Warnings(1)",
                                                      "Controlla il file LOG"}));
     EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString("13"));
+    EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString("13")); // the last total closes the sheet
     EXPECT_FALSE(form->bImportBusy);
     EXPECT_EQ(f->act04_End->text(), QString("Fine Programma"));
     EXPECT_TRUE(f->PageControl->isEnabled());
@@ -85,7 +86,8 @@ TEST_F(ImportTest, AFileThatIsNoWorkbookEndsTheRunWithoutSummary)
     Exec("CREATE TABLE IF NOT EXISTS Competenze (x); INSERT INTO Competenze VALUES (1);");
     user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
     RunAccessory(1, fake);
-    EXPECT_TRUE(Rows("SELECT * FROM Competenze").empty()); // re-created before the workbook is read
+    // Refused before the table is re-created: the stored fees stay.
+    EXPECT_EQ(Rows("SELECT * FROM Competenze"), (std::vector<std::vector<std::string>>{{"1"}}));
     EXPECT_FALSE(MemoHas("competenze")); // no summary
     EXPECT_FALSE(form->bImportBusy);
     EXPECT_NE(form->pStepper->CurrentStep(), 2); // a failed import stops the wizard

@@ -33,6 +33,9 @@ TEST_P(WorkingTimesTest, TimesAndCostsPerClientUntilTheTotals)
               }));
     EXPECT_EQ(form->pReader, nullptr);
     EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    // The counters speak of this workbook: its rows, and the row where the totals stopped it.
+    EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString("14"));
+    EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString("12"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkingTimesTest, ::testing::Values("xlsx", "xls"));
