@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "platform/rtl/locale.h"
@@ -142,6 +143,34 @@ long BulkLoad(const fs::path &db_path, const std::wstring &workbook, double &sec
     return rows;
 }
 
+// The workbook's cell data: the UTF-8 bytes of its texts and 8 bytes per number, the
+// measure the peak memory is compared with.
+long CellDataKb(const std::wstring &workbook)
+{
+    SpreadsheetBookPtr book(CreateBookForPath(workbook));
+    if (!book->LoadFile(workbook) || !book->SheetAt(0))
+        return 0;
+    SpreadsheetSheet *sheet = book->SheetAt(0);
+    long bytes = 0;
+    for (int r = 0; r < sheet->RowLimit(); ++r)
+        for (int c = 0; c < sheet->ColumnLimit(); ++c) {
+            const int kind = sheet->KindOfCell(r, c);
+            if (kind == CELLKIND_NUMBER)
+                bytes += 8;
+            else if (kind == CELLKIND_TEXT)
+                bytes += static_cast<long>(rtl::Narrow(sheet->TextOfCell(r, c)).size());
+        }
+    return bytes / 1024;
+}
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval &t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 long CountRows(const fs::path &db_path, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -179,7 +208,7 @@ int main(int argc, char *argv[])
         fs::current_path(root);
         const fs::path db = root / "pattern" / "StudioVelmora.db";
         long peakBefore = 0, peakAfter = 0;
-        double importSeconds = 0;
+        double importSeconds = 0, importCpu = 0;
         {
             TfrmMain form;
             form.FormActivate();
@@ -191,8 +220,10 @@ int main(int argc, char *argv[])
                 ui::Install(&quiet);
             peakBefore = PeakKb();
             const auto t0 = Clock::now();
+            const double cpu0 = CpuSeconds();
             form.ImportAnagrafiche();
             importSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            importCpu = CpuSeconds() - cpu0;
             peakAfter = PeakKb();
             form.Form()->chkSaveOpt->setChecked(false);
         }
@@ -200,10 +231,12 @@ int main(int argc, char *argv[])
         double bulkSeconds = 0;
         const long bulk = BulkLoad(db, rtl::Widen(workbook.string()), bulkSeconds);
         const double importRate = imported / importSeconds, bulkRate = bulk / bulkSeconds;
-        std::printf("%s: import %ld righe in %.2f s = %.0f righe/s; bulk %ld righe in %.2f s = %.0f righe/s; "
-                    "rapporto %.0f%%; picco memoria %ld kB (+%ld kB durante l'importazione)\n",
-                    workbook.filename().string().c_str(), imported, importSeconds, importRate, bulk, bulkSeconds,
-                    bulkRate, 100.0 * importRate / bulkRate, peakAfter, peakAfter - peakBefore);
+        const long cellKb = CellDataKb(rtl::Widen(workbook.string()));
+        std::printf("%s: import %ld righe in %.2f s (CPU %.2f s) = %.0f righe/s; bulk %ld righe in %.2f s = %.0f "
+                    "righe/s; rapporto %.0f%%; picco memoria %ld kB (+%ld kB durante l'importazione; dati delle "
+                    "celle %ld kB)\n",
+                    workbook.filename().string().c_str(), imported, importSeconds, importCpu, importRate, bulk,
+                    bulkSeconds, bulkRate, 100.0 * importRate / bulkRate, peakAfter, peakAfter - peakBefore, cellKb);
         if (imported <= 0 || bulk <= 0)
             rc = 1;
         fs::current_path(start);
