@@ -91,3 +91,23 @@ TEST(Form, NormalizeNameFoldsLowerCaseAccentsOnly)
     }
     form.Form()->chkSaveOpt->setChecked(false);
 }
+
+// With the dashboard shown, the report's own fields keep the larger part of the page, so
+// that the source file and the output folder stay readable at the window's usual size.
+TEST(Form, DashboardLeavesTheReportFieldsTheLargerPart)
+{
+    TestApp();
+    TfrmMain form;
+    Ui::TfrmMain *f = form.Form();
+    QWidget *page = f->tsOperate;
+    page->setParent(nullptr); // laid out on its own, at the width the page has in the window
+    page->setAttribute(Qt::WA_DontShowOnScreen);
+    page->resize(880, 270);
+    f->gpbCruscotto->setVisible(true);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(f->tbDestFolder->width(), 250);
+    EXPECT_GT(f->tbFileIn->width(), f->gpbCruscotto->width());
+    page->hide();
+    page->setParent(f->PageControl); // the form deletes it with the rest
+}
