@@ -142,6 +142,10 @@ void LeaveImportLoop(TfrmMain &form)
     Ui::TfrmMain &f = *form.Form();
     form.bImportBusy = false;
     form.bStopRequested = false;
+    // The rows were committed one by one with the log synced only at checkpoints:
+    // make the whole import durable now that it is over.
+    if (form.pDatabase && form.pDatabase->Connection().IsOpen())
+        (void)form.pDatabase->Connection().Checkpoint();
     f.act04_End->setText(QStringLiteral("Fine Programma"));
     if (g_locked.active) {
         f.PageControl->setEnabled(g_locked.pages);
