@@ -120,13 +120,6 @@ void TfrmMain::FormDestroy()
         if (bOptionsLoaded || !exists)
             SaveOptions();
     }
-#ifdef ZT_HAVE_READER
-    delete pReader;
-#endif
-    pReader = nullptr;
-    lstAdempimenti.clear();
-    lstCollabAliases.clear();
-    lstNextFreeRow.clear();
     pStepper.reset();
     actionsView_.reset();
     formView_.reset();
@@ -202,7 +195,8 @@ bool TfrmMain::OpenDatabase()
     return true;
 }
 
-bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix)
+bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix,
+                                        std::vector<std::string> *indexes)
 {
     const std::string path =
         settings_file::LocateInFolder(AliasFolder(L"PTRN"), std::string(prototype) + ".tbl");
@@ -214,7 +208,7 @@ bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype
     }
     if (!pDatabase)
         return false;
-    return pDatabase->CreateTableFromDescriptor(table, path.c_str(), indexPrefix);
+    return pDatabase->CreateTableFromDescriptor(table, path.c_str(), indexPrefix, indexes);
 }
 
 bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)

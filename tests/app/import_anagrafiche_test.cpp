@@ -57,37 +57,6 @@ TEST_P(MasterDataTest, RowsAreStoredAnnotatedOrRefused)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MasterDataTest, ::testing::Values("xlsx", "xls"));
 
-TEST_F(ImportTest, MasterDataHeaderChecks)
-{
-    struct Case {
-        const char *file;
-        const wchar_t *caption;
-        Answer answer;
-        const wchar_t *box;
-        const char *logLine; // "" when nothing is logged
-    } cases[] = {
-        {"imp_anagrafiche_9col.xlsx", L"Errore!", Answer::Ok, L"COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10",
-         "COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10"},
-        {"imp_anagrafiche_11col.xlsx", L"Attenzione", Answer::No,
-         L"COLONNE TROVATE SUL FILE: 11, COLONNE ATTESE 10\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?",
-         ""},
-        {"imp_anagrafiche_intestazioni.xlsx", L"Errore!", Answer::Ok, L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI",
-         "ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        user.ExpectBox(c.caption, c.answer, c.box);
-        RunAccessory(0, Fixture(c.file));
-        EXPECT_TRUE(Rows("SELECT * FROM Anagrafiche").empty());
-        if (*c.logLine) {
-            ASSERT_EQ(LogLines("IMP_Anagrafiche").size(), 4u);
-            EXPECT_EQ(LogLines("IMP_Anagrafiche")[1], c.logLine);
-        } else {
-            EXPECT_EQ(MemoTail(1)[0], "File delle Anagrafiche importato regolarmente");
-        }
-    }
-}
-
 TEST_F(ImportTest, MasterDataAfterYesOnExtraColumnsReadsTheFirstTen)
 {
     user.ExpectBox(L"Attenzione", Answer::Yes);

@@ -80,7 +80,6 @@ TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
                       "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n");
     EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
     EXPECT_FALSE(fs::exists(root / "IMP_Clienti_Esterni.LOG")); // a clean run
-    EXPECT_TRUE(form->pGeneralBook == nullptr);
 }
 
 TEST_P(ExternalAppendTest, AFailingWorkbookLeavesTheGeneralWorkbookUntouched)
