@@ -63,3 +63,25 @@ TEST_F(ImportTest, MasterDataAfterYesOnExtraColumnsReadsTheFirstTen)
     RunAccessory(0, Fixture("imp_anagrafiche_11col.xlsx"));
     EXPECT_EQ(Rows("SELECT Codice, Denominazione FROM Anagrafiche"), (Table{{"C001", "ROSSI SRL"}}));
 }
+
+// A confirmed stop keeps exactly the rows processed so far: they replace the earlier master
+// data as a whole, indexes included, and nothing of the rows after the stop.
+TEST_F(ImportTest, AStopInTheMiddleKeepsExactlyTheRowsProcessedSoFar)
+{
+    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
+    int pumps = 0;
+    user.OnProcessMessages([&] {
+        if (++pumps == 3) // the top of the third row: two rows are done
+            f->act04_End->trigger();
+    });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
+    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    EXPECT_EQ(Rows("SELECT Codice FROM Anagrafiche ORDER BY rowid"), (Table{{"C001"}, {"C002"}}));
+    EXPECT_EQ(Rows("SELECT AdempimentoID, Adempimento FROM Adempimenti"), (Table{{"0", "Contabilita"}}));
+    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Anagrafiche' ORDER BY name"),
+              (Table{{"ana_AliasResp"}, {"ana_CognomeNome"}, {"ana_Denominazione"}}));
+    EXPECT_EQ(Rows("PRAGMA integrity_check"), (Table{{"ok"}}));
+    EXPECT_FALSE(MemoHas("Anagrafiche")); // no summary after a stop
+    EXPECT_FALSE(form->bImportBusy);
+}
