@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "platform/spreadsheet/xls/xls_error.h"
 
@@ -88,7 +89,10 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
     }
     CompoundContent out;
     bool found = false;
-    bool oldBook = false;
+    // Excel 5 named its stream "Book", and some writers still store a BIFF8
+    // workbook under that name: the stream is taken when there is no
+    // "Workbook", and its BOF record tells the version.
+    std::optional<std::vector<std::byte>> book;
     const int count = gsf_infile_num_children(ole.get());
     for (int i = 0; i < count; ++i) {
         const char* name = gsf_infile_name_by_index(ole.get(), i);
@@ -103,15 +107,15 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
             out.workbook = ReadWhole(child.get(), "Workbook");
             found = true;
         } else if (g_ascii_strcasecmp(name, "Book") == 0) {
-            oldBook = true;
+            // Beside a "Workbook" it is the older copy of a dual-format file, gone on save.
+            if (!book) book = ReadWhole(child.get(), "Book");
         } else {
             out.others.push_back({n, ReadWhole(child.get(), n.c_str())});
         }
     }
     if (!found) {
-        if (oldBook)
-            throw XlsError("Formato Excel non supportato: file di Excel 5.0/95 (BIFF5); salvarlo come Excel 97-2003");
-        throw XlsError("Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel");
+        if (!book) throw XlsError("Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel");
+        out.workbook = std::move(*book);
     }
     return out;
 }

@@ -15,12 +15,13 @@ struct NamedStream {
 };
 
 struct CompoundContent {
-    std::vector<std::byte> workbook;   // the "Workbook" stream
+    std::vector<std::byte> workbook;   // the "Workbook" stream, or else the "Book" stream
     std::vector<NamedStream> others;   // other top-level streams (document properties, ...)
 };
 
 // Fails with an XlsError (Italian text) when the file is no compound file, has
-// no BIFF8 workbook stream (an older Excel file), or cannot be read.
+// no workbook stream, or cannot be read. Which BIFF version the stream holds
+// is left to its BOF record.
 CompoundContent ReadCompoundFile(const std::string& path);
 CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes);
 

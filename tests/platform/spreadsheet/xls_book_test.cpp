@@ -145,6 +145,22 @@ TEST(XlsRead, EqualsWhatXlrdReads) {
     }
 }
 
+TEST(XlsRead, TheBofRecordTellsTheVersionWhateverTheStreamName) {
+    // A BIFF8 workbook in a stream named "Book" loads as xlrd reads it, and is saved as "Workbook".
+    auto book = LoadOk(Fixture("xls_book_stream.xls"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(Fixture("xls_book_stream.xls"))), "");
+    const std::string path = Scratch("book_stream_saved.xls");
+    std::string error;
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, path, error)) << error;
+    EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(Fixture("xls_book_stream.xls"))), "");
+    const auto saved = xls::ReadCompoundFile(path);
+    EXPECT_TRUE(std::none_of(saved.others.begin(), saved.others.end(), [](const auto& s) { return s.name == "Book"; }));
+    // An Excel 5.0/95 workbook there is still refused as such.
+    EXPECT_FALSE(Load(Fixture("xls_biff5_book.xls"), error));
+    EXPECT_NE(error.find("Excel 5.0/95 (BIFF5)"), std::string::npos) << error;
+}
+
 TEST(XlsRead, FormulasKeepTheirTextAndCachedValue) {
     auto book = LoadOk(Fixture("xls_values.xls"));
     ASSERT_TRUE(book);
