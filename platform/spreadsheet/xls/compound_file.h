@@ -28,8 +28,8 @@ CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes);
 // The container bytes for a workbook stream and the streams beside it.
 std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, const std::vector<NamedStream>& others);
 
-// Writes bytes to a temporary file in path's folder and renames it over path
-// only when everything was written; a failure leaves path untouched.
+// Replaces path with bytes in one step (rtl::ReplaceFileContents); a failure
+// leaves path untouched.
 void WriteFileAtomically(const std::string& path, std::span<const std::byte> bytes);
 
 }  // namespace spreadsheet::xls
