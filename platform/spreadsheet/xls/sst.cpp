@@ -6,12 +6,12 @@
 
 namespace spreadsheet::xls {
 
-std::vector<std::u16string> ReadSST(const BiffRecord& record,
+std::vector<std::string> ReadSST(const BiffRecord& record,
                                     std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting) {
     PieceReader in(record.Pieces(), record.opcode, record.offset);
     in.U32();  // total references: informational only
     const std::uint32_t unique = in.U32();
-    std::vector<std::u16string> out;
+    std::vector<std::string> out;
     // Every string takes at least three bytes, so the count is bounded by the data.
     out.reserve(std::min<std::size_t>(unique, in.Remaining() / 3));
     while (out.size() < unique && in.Remaining() >= 3) {
@@ -20,7 +20,7 @@ std::vector<std::u16string> ReadSST(const BiffRecord& record,
         std::size_t runs = 0, ext = 0;
         if (flags & 0x08) runs = in.U16();
         if (flags & 0x04) ext = in.U32();
-        out.push_back(in.Chars(cch, flags & 0x01));
+        out.push_back(in.Utf8Chars(cch, flags & 0x01));
         if (runs > in.Remaining() / 4) in.Fail("formattazione di una stringa condivisa oltre la fine dei dati");
         if (ext > in.Remaining() - runs * 4) in.Fail("dati fonetici di una stringa condivisa oltre la fine dei dati");
         if (formatting && (runs || ext)) {
