@@ -132,7 +132,7 @@ bool WriteLinesAtomically(const std::string &path, const std::vector<std::wstrin
     }
     const fs::path target(path);
     std::string tmpl = (target.parent_path().empty() ? fs::path(".") : target.parent_path()) /
-                       ("." + target.filename().string() + ".XXXXXX");
+                       ('.' + target.filename().string() + ".XXXXXX");
     int fd = mkstemp(tmpl.data());
     if (fd < 0) {
         error = std::strerror(errno);
