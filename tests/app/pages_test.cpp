@@ -133,13 +133,15 @@ TEST_F(PagesTest, GoingOnWithStaleTablesKeepsTheChecks)
     EXPECT_EQ(f->tbTimeDate->text(), QString("Tab.Assente"));
     EXPECT_EQ(f->dtpDataRif->date(), QDate(2024, 4, 30));
 
-    // A second close-up leaves the reference month where it is.
+    // A second close-up asks again and leaves the reference month where it is.
     user.ExpectBox(L"Errore!", Answer::Ok, L"La tabella tempi e costi non è popolata");
+    user.ExpectBox(L"Attenzione", Answer::Yes, L"Non tutte le tabelle accessorie sono aggiornate");
     form->cboReportTypeCloseUp();
     EXPECT_EQ(f->dtpDataRif->date(), QDate(2024, 4, 30));
     // A date the user picks himself is never overridden.
     f->dtpDataRif->setDate(QDate(2024, 3, 31));
     user.ExpectBox(L"Errore!", Answer::Ok, L"La tabella tempi e costi non è popolata");
+    user.ExpectBox(L"Attenzione", Answer::Yes, L"Non tutte le tabelle accessorie sono aggiornate");
     form->cboReportTypeCloseUp();
     EXPECT_EQ(f->dtpDataRif->date(), QDate(2024, 3, 31));
 
@@ -150,6 +152,41 @@ TEST_F(PagesTest, GoingOnWithStaleTablesKeepsTheChecks)
     f->act02_Verify->trigger();
     EXPECT_TRUE(fs::is_directory(root / "Uscita" / "Due"));
     EXPECT_TRUE(f->memUser->toPlainText().contains(QString::fromUtf8("La cartella di Output è stata creata sul disco")));
+}
+
+// Stale tables are asked about at every close-up of the report type, whatever the user answered
+// before; the run that follows a "Yes" does not ask again.
+TEST_F(PagesTest, StaleTablesAreAskedAboutAtEveryCloseUp)
+{
+    Exec("CREATE TABLE Adempimenti (AdempimentoID INTEGER, Adempimento TEXT);"
+         "INSERT INTO Adempimenti VALUES (0, 'CONTABILITA ORDINARIA');"
+         "CREATE TABLE Anagrafiche (DataIn TEXT); INSERT INTO Anagrafiche VALUES ('2024-01-02');"
+         "CREATE TABLE Tempistica (DataIn TEXT); INSERT INTO Tempistica VALUES ('2024-05-15');"
+         "CREATE TABLE DateAggiornamento (DataIn TEXT); INSERT INTO DateAggiornamento VALUES ('2024-05-15');");
+    f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+    const fs::path source = root / "report.xls";
+    Spit(source, "x");
+    f->tbFileIn->setText(QString::fromStdString(source.string()));
+    f->tbDestFolder->setText(QString::fromStdString(root.string()));
+    form->LoadReportTypes();
+    f->cboReportType->setCurrentIndex(0);
+    f->cboJobType->setCurrentIndex(0);
+
+    for (Answer answer : {Answer::Yes, Answer::Yes, Answer::No, Answer::Yes}) {
+        form->pStepper->GoTo(0);
+        user.ExpectBox(L"Attenzione!", Answer::Ok, L"Tempo di latenza scaduto reimportare tabella Anagrafiche");
+        user.ExpectBox(L"Attenzione", answer, L"Non tutte le tabelle accessorie sono aggiornate");
+        form->cboReportTypeCloseUp();
+        ASSERT_EQ(user.PendingBoxes(), 0u);
+        EXPECT_EQ(bUserWentOn, answer == Answer::Yes);
+        EXPECT_EQ(bTimesCostsOn, answer == Answer::Yes);
+        if (answer == Answer::Yes) {
+            const size_t shown = user.Boxes().size();
+            form->pStepper->GoTo(1);
+            EXPECT_TRUE(form->ValidatePage(false));
+            EXPECT_EQ(user.Boxes().size(), shown);
+        }
+    }
 }
 
 // A report type with characters a file name cannot hold still names its log.
