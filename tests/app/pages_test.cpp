@@ -58,6 +58,37 @@ TEST_F(PagesTest, PageChangesResetTheWizard)
     EXPECT_EQ(form->pStepper->CurrentStep(), 1);
 }
 
+// Back on a procedure page after the settings page, the four steps are there again with step 0
+// current; no step button ever moves, whichever steps a page hides.
+TEST_F(PagesTest, EveryStepKeepsItsPlace)
+{
+    form->show();
+    QCoreApplication::processEvents();
+    QPushButton *buttons[] = {f->Control1, f->Control2, f->Control3, f->Control4};
+    auto rows = [&] {
+        QCoreApplication::processEvents();
+        std::vector<int> y;
+        for (QPushButton *b : buttons)
+            y.push_back(b->mapTo(form.get(), QPoint()).y());
+        return y;
+    };
+    const std::vector<int> before = rows();
+    ASSERT_LT(before[2], before[3]);
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgSettings);
+    EXPECT_FALSE(f->Control3->isVisible());
+    EXPECT_EQ(rows()[3], before[3]);
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
+    for (QPushButton *b : buttons)
+        EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(form->pStepper->CurrentStep(), 0);
+    EXPECT_TRUE(Enabled(*form, 0));
+    EXPECT_TRUE(Enabled(*form, 2));
+    form->hide();
+}
+
 TEST_F(PagesTest, StepOneWithoutFileKindHidesStepTwo)
 {
     form->pStepper->GoTo(1);
