@@ -144,6 +144,8 @@ TEST_P(ReportFiles, ProducesTheDistributionWorkbook)
         EXPECT_EQ(d.Value("ROSSI!AG5"), "=INT(AH5/60)");
         EXPECT_EQ(d.Value("ROSSI!AG6"), "=AH5-(AG5*60)");
         EXPECT_EQ(d.Value("Report!AF9"), "=SUM(AF3:AF8)");
+        EXPECT_EQ(d.Value("Report!AI9"), "=SUM(AI2:AI8)");
+        EXPECT_EQ(d.Value("ROSSI!AI5"), "=SUM(AI3:AI4)");
         EXPECT_EQ(d.Value("Sinottico COLLAB!C7"), "=SUM(C2:C6)");
         EXPECT_EQ(d.Value("Sinottico RESP!C5"), "=SUM(C2:C4)");
     }
