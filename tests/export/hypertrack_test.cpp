@@ -60,6 +60,8 @@ TEST_F(Delimited, ReadsSegmentsIntoTheFirstTypesFields)
         {"x;y\nlast;one", {{"x", "y", ""}, {"last", "one", ""}}, false}, // no final LF
         {"a;b;c;", {{"a", "b", "c"}}, false},                      // the same at the end of the file
         {"a\tb;\x01;c\n", {{"a b", " ", "c"}}, false},             // control characters read as blanks
+        // Windows-1252, or UTF-8 after its byte-order mark; what neither defines reads as a blank.
+        {"perch\xE9;\x92;\x81\n", {{"perch\xC3\xA9", "\xE2\x80\x99", " "}}, false},
         {"\xEF\xBB\xBFperch\xC3\xA9;\xE2\x80\x99;\xFF\n", {{"perch\xC3\xA9", "\xE2\x80\x99", " "}}, false},
         {"", {}, false},
     };
@@ -82,7 +84,7 @@ TEST_F(Delimited, IgnoredCharacterAndApostropheDoubling)
     t_.SetIgnoredChar('\0');
     t_.SetApostropheDoubling(true);
     // The currency sign is data like any other letter: only apostrophes are doubled.
-    EXPECT_EQ(ReadAll("dell'anno;a''b;\xC2\xA4\n"), (Rows{{"dell''anno", "a''''b", "\xC2\xA4"}}));
+    EXPECT_EQ(ReadAll("dell'anno;a''b;\xA4\n"), (Rows{{"dell''anno", "a''''b", "\xC2\xA4"}}));
     t_.SetApostropheDoubling(false);
     EXPECT_EQ(ReadAll("dell'anno\n"), (Rows{{"dell'anno", "", ""}}));
 }
@@ -135,7 +137,7 @@ TEST_F(Delimited, WritesEveryFieldFollowedBySeparatorAndReadsItBack)
     EXPECT_EQ(w.MendedFields(), (std::vector<std::string>{"F1", "F3"}));
     w.Close();
 
-    EXPECT_EQ(ReadBytes(path), "ABCDEF;;D'Ami;\r\na b  ;caffè;x y;\r\n");
+    EXPECT_EQ(ReadBytes(path), "ABCDEF;;D'Ami;\r\na b  ;caff\xE8;x y;\r\n");
     EXPECT_EQ(ReadAll(ReadBytes(path)), (Rows{{"ABCDEF", "", "D'Ami"}, {"a b  ", "caffè", "x y"}}));
 }
 
