@@ -100,6 +100,22 @@ TEST_F(Delimited, AnOverLongLineIsConsumedWholeAndFlagged)
     EXPECT_TRUE(overflow);
 }
 
+TEST_F(Delimited, AFirstLineLongerThanTheDetectionLooksStillOpens)
+{
+    // Record length 10: no line end among the first 24 bytes and no whole number of records,
+    // which a typed record file refuses; a delimited file is read line by line all the same.
+    const std::string path = dir_.File("long.txt");
+    WriteBytes(path, std::string(30, 'a') + ";b\nc\n");
+    t_.SetRecordLength(10);
+    t_.DeclareRecord(ThreeFields(40));
+    ASSERT_TRUE(t_.Open(path.c_str(), OrvFile::ModeReadOnly));
+    EXPECT_FALSE(t_.Status().Has(OrvTrack::ErrNoWholeRecords));
+    ASSERT_TRUE(t_.ReadRecord(-1));
+    EXPECT_EQ(t_.CurrentRecord().Field(1)->Value(), "b");
+    ASSERT_TRUE(t_.ReadRecord(-1));
+    EXPECT_EQ(t_.CurrentRecord().Field(0)->Value(), "c");
+}
+
 TEST_F(Delimited, CountFieldsKeepsTheReadPosition)
 {
     const std::string path = dir_.File("c.txt");
