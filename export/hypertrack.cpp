@@ -80,7 +80,8 @@ void OrvHyperTrack::StoreSegment(int &next, std::string &segment)
 {
     const OrvRecord *first = RecordType(0);
     if (first != nullptr && next < first->FieldCount()) {
-        if (bomPresent_ && encoding_ == EncUtf8)
+        // Only a three-byte mark classified as UTF-8 (EF BB BF) makes the file UTF-8.
+        if (bomPresent_ && bomLength_ >= 3 && encoding_ == EncUtf8)
             BlankBrokenSequences(segment);
         else
             segment = rtl::FromWindows1252(segment);

@@ -302,7 +302,8 @@ bool Orv_ZTAnagrafica::WriteRecord()
         auto set = [&](const char *name, const std::wstring &value) {
             OrvField &field = r.FieldByName(name);
             if (value.size() > static_cast<size_t>(field.Length()))
-                tooLong.push_back(fmt::format(L"(W) Soggetto={} - Campo {}: {} caratteri, il campo ne contiene {}",
+                tooLong.push_back(fmt::format(L"(W) Soggetto={} - Campo {}: {} caratteri, il campo ne contiene {} "
+                                              L"=> Non esportata",
                                               Subject(), rtl::Widen(name), value.size(), field.Length()));
             field.SetString(value);
         };
@@ -377,7 +378,7 @@ bool Orv_ZTAnagrafica::WriteRecord()
     }
     if (!tooLong.empty()) {
         for (const auto &line : tooLong)
-            Warn(line + L" => Non esportata");
+            Warn(line);
         refused_ = true;
         return false;
     }
