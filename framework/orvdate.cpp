@@ -163,10 +163,10 @@ bool OrvDate::SetToday()
 
 int OrvDate::DaysBeforeYear(int year)
 {
+    if (year == 1900)
+        return 0;
     // Gregorian leap years from year 1 through y.
     auto leapYearsThrough = [](int y) { return y / 4 - y / 100 + y / 400; };
-    if (year <= 1900)
-        return 365 * (year - 1900);
     // 1900 has its 29 February, as in the spreadsheets' 1900 date system; every later year
     // follows the Gregorian rule (so 2100, 2200 and 2300 have none, 2000 and 2400 do).
     return 365 * (year - 1900) + 1 + leapYearsThrough(year - 1) - leapYearsThrough(1900);

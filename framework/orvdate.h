@@ -43,7 +43,7 @@ public:
     // Month by its Italian or English abbreviation (first three characters, any case).
     virtual bool SetMonthName(int day, const char *name, int year);
     virtual bool SetDayOfYear(int dayOfYear, int year);
-    // 1 = 1900-01-01, 60 = 1900-02-29, 61 = 1900-03-01; below 1 is invalid.
+    // 1 = 1900-01-01, 60 = 1900-02-29, 61 = 1900-03-01; below 1 and beyond 9999-12-31 are invalid.
     virtual bool SetSerial(int serial);
     virtual bool ParseAutoW(const std::wstring &text);
     virtual bool ParseMaskW(const wchar_t *text, const wchar_t *mask);
@@ -98,7 +98,7 @@ private:
     bool Usable() const { return IsValid() && FieldsValid(); }
     bool StoreEmpty(bool statusBit);      // the empty date
     static int WidenTwoDigitYear(int year);
-    // Days from 1900-01-01 to the first of January of year (from 1900 on).
+    // Days from 1900-01-01 to the first of January of year (1900 and later).
     static int DaysBeforeYear(int year);
     const char *FormatInto(const char *mask);
 
