@@ -6,14 +6,7 @@
 
 #include "framework/apex.h"
 #include "framework/fileutils.h"
-#if __has_include("framework/logdatev.h")
 #include "framework/logdatev.h"
-#define ZT_HAVE_LOG 1
-#endif
-#if __has_include("framework/xls_reader.h")
-#include "framework/xls_reader.h"
-#define ZT_HAVE_READER 1
-#endif
 #include "framework/mydircollection.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/textexception.h"
@@ -123,9 +116,7 @@ void TfrmMain::FormDestroy()
     pStepper.reset();
     actionsView_.reset();
     formView_.reset();
-#ifdef ZT_HAVE_LOG
     delete pLog; // closes a log still open; an empty one is deleted with it
-#endif
     pLog = nullptr;
     pPaths.reset();
     pDatabase.reset();
@@ -213,11 +204,6 @@ bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype
 
 bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)
 {
-#ifndef ZT_HAVE_LOG
-    (void)kind;
-    (void)title;
-    return false;
-#else
     if (pLog)
         pLog->Close();
     else
@@ -245,5 +231,4 @@ bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)
     pLog->SetOpenMode(1);
     pLog->SetRecordLength(1024);
     return pLog->BeginFile(path.c_str(), title);
-#endif
 }

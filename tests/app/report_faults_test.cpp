@@ -20,7 +20,8 @@ protected:
 
 } // namespace
 
-// A report without the code, name or "DIC" header is refused before anything is written.
+// A report without the code, name or "DIC" header is refused before anything is written into it;
+// the synoptic sheets follow all the same.
 TEST_F(ReportFaults, RefusesAReportWithoutItsHeaders)
 {
     struct Case {
@@ -42,8 +43,10 @@ TEST_F(ReportFaults, RefusesAReportWithoutItsHeaders)
         EXPECT_TRUE(boxes_.Shown(c.box)) << rtl::Narrow(c.box);
         EXPECT_TRUE(host_->Logged(c.log)) << rtl::Narrow(c.log);
         // Nothing was inserted or distributed.
-        EXPECT_EQ(run.Book()->SheetTotal(), 1);
         EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, kSrcCodice), c.code ? L"Codice " : L"COD. CLIENTE");
+        ASSERT_EQ(run.Book()->SheetTotal(), 3);
+        EXPECT_EQ(run.Book()->SheetAt(1)->SheetTitle(), L"Sinottico COLLAB");
+        EXPECT_EQ(run.Book()->SheetAt(2)->SheetTitle(), L"Sinottico RESP");
     }
 }
 
@@ -62,7 +65,8 @@ TEST_F(ReportFaults, MissingA1AndE5TakeDefaults)
     EXPECT_TRUE(run.fontBold->Boldface());
 }
 
-// A failed lookup statement fails the run instead of leaving the rest undistributed.
+// A failed lookup statement fails the run instead of leaving the rest undistributed (the
+// synoptic sheets follow, of the rows distributed before it).
 TEST_F(ReportFaults, FailedUpdateDateLookupFailsTheRun)
 {
     Sql("DROP TABLE DateAggiornamento");
@@ -70,7 +74,8 @@ TEST_F(ReportFaults, FailedUpdateDateLookupFailsTheRun)
     ReportRun run(settings_, *db_, *host_);
     EXPECT_FALSE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}})));
     EXPECT_TRUE(boxes_.Shown(L"Query di ricerca Codice Cliente sul file date errata"));
-    EXPECT_EQ(run.Book()->SheetTotal(), 1);
+    EXPECT_EQ(run.Book()->SheetTotal(), 3);
+    EXPECT_EQ(run.Book()->SheetAt(1)->RowLimit(), 1); // no collaborator row
 }
 
 // Update dates are found by a quoted code; a number code is zero-padded to eight digits.

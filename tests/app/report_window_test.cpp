@@ -30,6 +30,8 @@ TEST_P(ReportWindowTest, ImportsThenReportFromTheSecondStep)
     ASSERT_GE(f->cboReportType->count(), 1);
     f->cboReportType->setCurrentIndex(0);
     f->cboJobType->setCurrentIndex(0);
+    // The report type's close-up asks again.
+    user.ExpectBox(L"Attenzione", Answer::Yes, L"Non tutte le tabelle accessorie sono aggiornate");
     form->cboReportTypeCloseUp();
     f->dtpDataRif->setDate(QDate(2024, 3, 31));
     f->act02_Verify->trigger();
