@@ -217,8 +217,9 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
             }
             case kTABID: break;  // one id per sheet: rebuilt by whoever needs it
             case rec::SST: {
+                // Rich-text runs matter only to a save.
                 std::vector<std::pair<std::uint32_t, SstFormatting>> formatting;
-                g.sst = ReadSST(r, &formatting);
+                g.sst = ReadSST(r, book.forReading ? nullptr : &formatting);
                 std::string& blob = native::Slot(book.native, native::kSstFormatting);
                 for (const auto& [index, f] : formatting) {
                     blob += native::U32Blob(index);
@@ -361,7 +362,7 @@ void SheetReader::ReadROW(const BiffRecord& r) {
     row.hidden = flags & 0x0020;
     if (flags & 0x0040) row.height = (height & 0x7FFF) / 20.0;  // a height of its own
     if (flags & 0x0080) row.format = static_cast<int32_t>(FormatOf(xf & 0x0FFF));
-    row.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+    if (!book_.forReading) row.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
 }
 
 void SheetReader::ReadFORMULA(const BiffRecord& r) {
