@@ -427,6 +427,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
         inOrder = rows[i - 1].index < rows[i].index;
     if (inOrder) {
         sheet.rows = std::move(rows);
+        sheet.RowsReplaced();
         return true;
     }
     // Order by row, keeping the file's order among entries of one row; a later row element's
@@ -465,6 +466,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
         m.cells = std::move(unique);
     }
     sheet.rows = std::move(merged);
+    sheet.RowsReplaced();
     return true;
 }
 
