@@ -1,5 +1,6 @@
 #include "framework/xls_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -90,7 +91,8 @@ bool OrvXLS_Reader::Open(const std::wstring &path, int sheetIndex)
         ui::ShowError(L"Apertura file Excel fallita");
         return false;
     }
-    if (!book->LoadFile(path)) {
+    // The reader never saves: the book keeps only what is read.
+    if (!book->LoadFileForReading(path)) {
         loadError = book->ErrorText();
         return false;
     }
@@ -171,9 +173,14 @@ bool OrvXLS_Reader::readCell(int row, int col, int kind)
     buffer[0] = L'\0';
     if (!sheet)
         return false;
-    lastKind = sheet->KindOfCell(row, col);
+    // One search of the row's cells gives kind and value together.
+    std::span<const spreadsheet::Cell> cells = sheet->CellsInRow(row);
+    auto at = std::lower_bound(cells.begin(), cells.end(), col,
+                               [](const spreadsheet::Cell &c, int column) { return static_cast<int>(c.col) < column; });
+    const spreadsheet::Cell *cell = col >= 0 && at != cells.end() && static_cast<int>(at->col) == col ? &*at : nullptr;
+    lastKind = cell ? static_cast<int>(cell->kind) : CELLKIND_EMPTY;
     if (lastKind == CELLKIND_NUMBER) {
-        double number = sheet->NumberOfCell(row, col);
+        double number = cell->number;
         switch (kind) {
         case kText: {
             std::wstring t = generalText(number);
@@ -212,18 +219,18 @@ bool OrvXLS_Reader::readCell(int row, int col, int kind)
         }
     }
     if (lastKind == CELLKIND_TEXT) {
-        std::wstring cell = sheet->TextOfCell(row, col);
-        if (cell.size() >= static_cast<size_t>(bufferSize)) {
+        std::wstring value = sheet->TextOf(*cell);
+        if (value.size() >= static_cast<size_t>(bufferSize)) {
             // Too long for the buffer: the read fails, so the row is reported rather than a
             // cut or substituted text being stored as data.
-            text = rtl::FormatW(L"Buffer insufficiente [%d] < %d ", bufferSize, static_cast<int>(cell.size()));
+            text = rtl::FormatW(L"Buffer insufficiente [%d] < %d ", bufferSize, static_cast<int>(value.size()));
             return false;
         }
-        text = cell;
-        size_t end = cell.size();
-        while (end > 0 && cell[end - 1] == L' ')
+        text = value;
+        size_t end = value.size();
+        while (end > 0 && value[end - 1] == L' ')
             --end;
-        setBuffer(cell.substr(0, end));
+        setBuffer(value.substr(0, end));
         return fromBuffer(kind);
     }
     return false;

@@ -174,6 +174,9 @@ public:
     std::map<uint32_t, std::string> numberFormats;  // custom number formats by id
     std::vector<std::unique_ptr<Sheet>> sheets;     // in the book's order; pointers stay valid
     std::vector<NativeBlob> native;
+    // Loaded only to be read: the back end keeps no round-trip state (no original parts or
+    // verbatim records), and the book cannot be saved.
+    bool forReading = false;
 
     // The string pool.
     uint32_t AddString(std::string_view utf8);      // dedupes

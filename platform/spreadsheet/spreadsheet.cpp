@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
+#include "platform/rtl/filereplace.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/formula.h"
 
@@ -164,6 +163,19 @@ std::wstring SpreadsheetSheet::FormulaOfCell(int row, int col) const
     if (c->formula > sheet_.formulas.size())
         return {};
     return rtl::Widen(sheet_.formulas[c->formula - 1].text);
+}
+
+std::span<const Cell> SpreadsheetSheet::CellsInRow(int row) const
+{
+    const spreadsheet::Row *r = row >= 0 ? sheet_.FindRow(static_cast<uint32_t>(row)) : nullptr;
+    return r ? std::span<const Cell>(r->cells) : std::span<const Cell>();
+}
+
+std::wstring SpreadsheetSheet::TextOf(const Cell &cell) const
+{
+    if (cell.kind != spreadsheet::CellKind::Text && cell.kind != spreadsheet::CellKind::Error)
+        return {};
+    return rtl::Widen(book_.Model().String(cell.text));
 }
 
 Cell &SpreadsheetSheet::prepare(int row, int col, SpreadsheetFormat *fmt)
@@ -452,7 +464,29 @@ void SpreadsheetBook::resetHandles()
     fontHandles_.clear();
 }
 
-bool SpreadsheetBook::LoadFile(const std::wstring &path)
+namespace {
+// What a back end keeps only to write the file back. The .xlsx loader keeps none of it for a
+// book loaded for reading; the .xls loader builds it as it reads, so it goes here.
+void dropRoundTripState(spreadsheet::Book &book)
+{
+    std::vector<spreadsheet::NativeBlob>().swap(book.native);
+    for (auto &sheet : book.sheets) {
+        std::vector<spreadsheet::NativeBlob>().swap(sheet->native);
+        for (spreadsheet::Row &r : sheet->rows)
+            std::string().swap(r.native);
+        for (auto &[index, column] : sheet->columns)
+            std::string().swap(column.native);
+        for (spreadsheet::Formula &f : sheet->formulas)
+            std::string().swap(f.native);
+    }
+}
+} // namespace
+
+bool SpreadsheetBook::LoadFile(const std::wstring &path) { return load(path, false); }
+
+bool SpreadsheetBook::LoadFileForReading(const std::wstring &path) { return load(path, true); }
+
+bool SpreadsheetBook::load(const std::wstring &path, bool forReading)
 {
     std::string p = rtl::Narrow(path);
     if (!backend_) {
@@ -460,6 +494,7 @@ bool SpreadsheetBook::LoadFile(const std::wstring &path)
         return false;
     }
     auto fresh = std::make_unique<spreadsheet::Book>();
+    fresh->forReading = forReading;
     std::string error;
     bool ok = false;
     try {
@@ -473,6 +508,8 @@ bool SpreadsheetBook::LoadFile(const std::wstring &path)
         error_ = "Impossibile leggere il file \"" + p + "\": " + (error.empty() ? "errore sconosciuto" : error);
         return false;
     }
+    if (forReading)
+        dropRoundTripState(*fresh);
     resetHandles();
     model_ = std::move(fresh);
     error_.clear();
@@ -484,6 +521,11 @@ bool SpreadsheetBook::SaveFile(const std::wstring &path)
     std::string p = rtl::Narrow(path);
     if (!backend_) {
         error_ = "Formato di file non gestito: " + p;
+        return false;
+    }
+    if (model_->forReading) {
+        error_ = "Impossibile salvare il file \"" + p +
+                 "\": la cartella di lavoro è stata aperta in sola lettura e non si può salvare";
         return false;
     }
     std::string error;
@@ -637,20 +679,13 @@ namespace spreadsheet {
 
 std::string TemporaryPathBeside(const std::string &path)
 {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".tmp" + std::to_string(::getpid());
+    std::string error;
+    return rtl::CreateTemporaryBeside(path, error);
 }
 
 bool ReplaceWithTemporary(const std::string &temporary, const std::string &path, std::string &error)
 {
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "impossibile sostituire il file (rinomina non riuscita)";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return rtl::ReplaceWithTemporary(temporary, path, error);
 }
 
 } // namespace spreadsheet

@@ -6,6 +6,7 @@
 // sheets, formats and fonts: handles stay valid until Dispose, also across inserting and moving
 // sheets. Failures leave an Italian text in SpreadsheetBook::ErrorText.
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/spreadsheet/backend.h"
@@ -90,6 +91,12 @@ public:
     bool IsFormula(int row, int col) const;
     std::wstring FormulaOfCell(int row, int col) const;  // without '='; "" when none
 
+    // A row's cells in one pass, sorted by column; empty when the row holds none. The span is
+    // valid until the sheet is next changed.
+    std::span<const spreadsheet::Cell> CellsInRow(int row) const;
+    // The text of a text cell, or the error text of an error cell; "" for other kinds.
+    std::wstring TextOf(const spreadsheet::Cell &cell) const;
+
     // Stores replace the cell's value (and formula); fmt null keeps the cell's format.
     bool StoreText(int row, int col, const std::wstring &text, SpreadsheetFormat *fmt = nullptr);
     bool StoreNumber(int row, int col, double value, SpreadsheetFormat *fmt = nullptr);
@@ -148,6 +155,9 @@ public:
     Kind BookKind() const { return kind_; }
     // Replaces the book's content with the file's. On failure the book is unchanged.
     bool LoadFile(const std::wstring &path);
+    // The same for a book that is only read: values, cell formats and sheet names, without what
+    // a save would need (less memory). SaveFile then fails and leaves every file untouched.
+    bool LoadFileForReading(const std::wstring &path);
     // Always check the result: a failed save leaves the old file untouched and sets ErrorText.
     [[nodiscard]] bool SaveFile(const std::wstring &path);
     std::wstring ErrorText() const;
@@ -183,6 +193,7 @@ private:
     friend class SpreadsheetFont;
     SpreadsheetSheet *handleFor(spreadsheet::Sheet *sheet);
     void resetHandles();
+    bool load(const std::wstring &path, bool forReading);
 
     Kind kind_;
     std::unique_ptr<spreadsheet::Backend> backend_;

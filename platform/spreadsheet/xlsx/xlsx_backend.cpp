@@ -147,6 +147,8 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
         return false;
     }
     book.stringsChanged = false;
+    if (book.forReading)
+        return true;
     book.native.push_back({"xlsx:workbook", workbookName});
     book.native.push_back({"xlsx:styles", stylesName});
     book.native.push_back({"xlsx:strings", stringsName});

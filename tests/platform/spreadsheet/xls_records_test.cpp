@@ -30,11 +30,14 @@ void Append(std::vector<std::byte>& stream, std::uint16_t opcode, const std::vec
     stream.insert(stream.end(), w.Stream().begin(), w.Stream().end());
 }
 
+// The table's strings, read as UTF-8, back in UTF-16.
 std::vector<std::u16string> ReadSstStream(const std::vector<std::byte>& stream) {
     BiffRecordReader reader(stream);
     BiffRecord record;
     EXPECT_TRUE(reader.Next(record));
-    return ReadSST(record);
+    std::vector<std::u16string> out;
+    for (const auto& s : ReadSST(record)) out.push_back(Utf8ToUtf16(s));
+    return out;
 }
 
 }  // namespace
@@ -106,6 +109,17 @@ TEST(XlsSst, StringSplitAcrossContinueSwitchesWidthAndSkipsRuns) {
     EXPECT_EQ(strings[0], u"abc\u00E9\u20AC");
     EXPECT_EQ(strings[1], u"xy");
     EXPECT_EQ(strings[2], u"z");
+}
+
+TEST(XlsSst, SurrogatePairAcrossContinueReadsAsOneCharacter) {
+    // "a😀" with the pair cut between its two units; then "b" + a high surrogate without its pair.
+    std::vector<std::byte> stream;
+    Append(stream, rec::SST, Bytes({2, 0, 0, 0, 2, 0, 0, 0, /*cch*/ 3, 0, /*flags*/ 1, 'a', 0, 0x3D, 0xD8}));
+    Append(stream, rec::CONTINUE, Bytes({/*flags*/ 1, 0x00, 0xDE, /*cch*/ 2, 0, 1, 'b', 0, 0x3D, 0xD8}));
+    BiffRecordReader reader(stream);
+    BiffRecord record;
+    ASSERT_TRUE(reader.Next(record));
+    EXPECT_EQ(ReadSST(record), (std::vector<std::string>{"a\xF0\x9F\x98\x80", "b\xEF\xBF\xBD"}));
 }
 
 TEST(XlsSst, LyingCountsStopAtTheDataOrFail) {
