@@ -30,7 +30,7 @@ std::string TemporaryStem(const std::string &target)
 {
     const size_t slash = target.rfind('/');
     const std::string_view name = std::string_view(target).substr(slash == std::string::npos ? 0 : slash + 1);
-    return "." + std::string(Utf8CutBytes(name, kMaxNameBytes)) + ".tmp";
+    return '.' + std::string(Utf8CutBytes(name, kMaxNameBytes)) + ".tmp";
 }
 
 // ".XXXXXX" as mkstemp and libzip fill it in.
