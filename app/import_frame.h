@@ -120,9 +120,8 @@ protected:
     // its prototype (none for an import that appends). False after the one box that says why
     // nothing was written (or the prototype's own boxes); the run then ends with WritingRefused.
     bool BeginWriting(std::initializer_list<Table> tables);
-    bool Writing() const { return writing_; }
-    // Ends writing: the deferred indexes, the commit, the checkpoint. False after the box that
-    // says why: everything is then rolled back.
+    // Ends writing: the deferred indexes, then the commit. False after the box that says why:
+    // everything is then rolled back.
     bool FinishWriting();
     // Rolls back whatever the run wrote.
     void AbandonWriting();
@@ -179,7 +178,7 @@ protected:
     const wchar_t *summaryName_;
 
 private:
-    // Says (box, log, memo) why the database took nothing, from the connection's last failure.
+    // Says (a box and a log line) why the database took nothing, from the connection's last failure.
     void ShowWriteFailure(bool atStart);
 
     const spreadsheet::Cell *CellAt(int row, int col) const;
