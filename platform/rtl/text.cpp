@@ -42,19 +42,17 @@ char32_t DecodeUtf8(std::string_view s, size_t &i)
 
 std::wstring Widen(std::string_view s)
 {
-    // Never more characters than bytes; ASCII, the usual case, one for one.
-    std::wstring out(s.size(), L'\0');
-    size_t n = 0;
+    std::wstring out;
+    out.reserve(s.size());   // never more characters than bytes
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            out[n++] = b;
+            out.push_back(b);
             ++i;
         } else {
-            out[n++] = static_cast<wchar_t>(DecodeUtf8(s, i));
+            out.push_back(static_cast<wchar_t>(DecodeUtf8(s, i)));
         }
     }
-    out.resize(n);
     return out;
 }
 

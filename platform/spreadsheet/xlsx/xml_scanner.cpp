@@ -9,7 +9,6 @@ namespace spreadsheet::xlsx {
 
 namespace {
 constexpr size_t kMaxDepth = 256;
-constexpr size_t kPiece = 256u << 10;  // bytes asked of a source at a time, at the least
 
 // Characters of names, by table: the scanner asks for every character of every tag.
 struct NameTable {
@@ -53,7 +52,7 @@ void appendNormalised(std::string &out, std::string_view s)
 
 XmlScanner::XmlScanner(std::string_view document) : doc_(document) {}
 
-XmlScanner::XmlScanner(Source source) : source_(std::move(source)), exhausted_(false) {}
+XmlScanner::XmlScanner(Source source, size_t piece) : source_(std::move(source)), piece_(piece), exhausted_(false) {}
 
 std::string_view XmlScanner::Prefix() const
 {
@@ -102,7 +101,7 @@ bool XmlScanner::more()
         pos_ = 0;
     }
     const size_t before = window_.size();
-    const size_t want = std::max(kPiece, before);
+    const size_t want = std::max(piece_, before);
     while (window_.size() - before < want) {
         const size_t at = window_.size();
         std::string error;
