@@ -83,6 +83,10 @@ bool TfrmMain::ValidateReportInputs(bool showMessages)
     }
     if (!bTimesCostsOn)
         return true;
+    // The run that follows the user's choice to go on with stale tables does not ask again;
+    // every close-up of the report type does.
+    if (atStep1 && bUserWentOn)
+        return true;
     return CheckAccessoryTables();
 }
 
@@ -158,9 +162,7 @@ bool TfrmMain::CheckAccessoryTables()
         bTimesCostsOn = true;
         return true;
     }
-    // Once the user chose to go on in this session, stale tables are not asked about again.
-    if (!bUserWentOn &&
-        !ui::AskYesNo(L"Attenzione", L"Non tutte le tabelle accessorie sono aggiornate\r\nProseguo ugualmente??")) {
+    if (!ui::AskYesNo(L"Attenzione", L"Non tutte le tabelle accessorie sono aggiornate\r\nProseguo ugualmente??")) {
         bUserWentOn = false;
         bTimesCostsOn = false;
         return false;

@@ -30,6 +30,7 @@ void TfrmMain::PageControlChange(QObject *sender)
         if (pStepper) {
             pStepper->SetStepShown(0, true);
             pStepper->SetStepShown(1, true);
+            pStepper->Unhide(2); // hidden on the settings page
             pStepper->MakeAvailable(2);
             pStepper->MakeAvailable(3);
             pStepper->GoTo(0);

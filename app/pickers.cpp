@@ -92,6 +92,9 @@ void TfrmMain::SpeedButton1Click()
         ui::ShowError(L"Creazione cartella di output non avvenuta");
         return;
     }
+    // A confirmed file is there to be imported: the import step, which the previous run closed
+    // before "Reset Programma", is the next one.
+    pStepper->Enable(1);
     pStepper->Next(-1);
 }
 
@@ -119,7 +122,8 @@ void TfrmMain::ChooseTankFolder()
     if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen))
         ui_->lbeExternalTank->setText(QString::fromStdWString(chosen));
     FindGeneralFile();
-    if (ExternalTypeIndex() >= 0)
+    // Without a tank folder the search above has already said so.
+    if (ExternalTypeIndex() >= 0 && !ui_->lbeExternalTank->text().isEmpty())
         ListExternalFiles();
 }
 

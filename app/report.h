@@ -65,8 +65,9 @@ public:
     bool Succeeded() const { return succeeded_; }
     const std::wstring &OutputPath() const { return outputPath_; }
 
-    // The phases on a workbook that is already loaded (the run's own book afterwards). Without
-    // saving: the caller inspects Book(). True when every phase succeeded.
+    // The phases on a workbook that is already loaded (the run's own book afterwards), the synoptic
+    // one also after a failed analysis. Without saving: the caller inspects Book(). True when every
+    // phase succeeded.
     bool ProcessBook(SpreadsheetBook *book);
     SpreadsheetBook *Book() { return book_.get(); }
 

@@ -82,7 +82,7 @@ bool ReportRun::ProduceReport()
 
     bool ok = false;
     if (!book->LoadFile(s_.sourcePath)) {
-        // Nothing to analyse: no log, no synoptic sheets on an empty workbook.
+        // Nothing to analyse: no log, no synoptic phase on a workbook that holds no sheet.
         host_.Memo(L"Impossibile leggere il file sorgente: " + book->ErrorText());
     } else if (book->SheetTotal() < 1 || !book->SheetAt(0)) {
         host_.Memo(L"Il file sorgente non contiene fogli di lavoro");
@@ -120,14 +120,17 @@ bool ReportRun::ProcessBook(SpreadsheetBook *book)
     if (!pSheet)
         return false;
     nRow = 0;
-    if (!FindHeaderColumns())
-        return false;
-    MakeFormats();
-    if (!InsertNewColumns())
-        return false;
-    if (!DistributeRows())
-        return false;
-    return SynopticPhase();
+    bool ok = FindHeaderColumns();
+    if (ok) {
+        MakeFormats();
+        ok = InsertNewColumns();
+    }
+    if (ok)
+        ok = DistributeRows();
+    // The synoptic sheets, the per-responsible table and the totals are made whatever the
+    // analysis gave, as far as it went; the workbook of a failed run is never saved.
+    const bool summed = SynopticPhase();
+    return ok && summed;
 }
 
 static bool LessIgnoringCase(const std::wstring &a, const std::wstring &b)

@@ -130,24 +130,27 @@ bool ReportRun::WriteTotalRows(SpreadsheetSheet *sheet, int j)
 {
     const int first = nHeaderRow + 2;  // 1-based number of the first data row
     bool ok = true;
-    auto sum = [&](int col, SpreadsheetFormat *f) {
+    auto sum = [&](int col, SpreadsheetFormat *f, int from) {
         if (col < 0)
             return;
         std::wstring l = Letters(col);
-        ok = sheet->StoreFormula(j, col, fmt::format(L"=SUM({}{}:{}{})", l, first, l, j), f) && ok;
+        ok = sheet->StoreFormula(j, col, fmt::format(L"=SUM({}{}:{}{})", l, from, l, j), f) && ok;
     };
-    sum(colRigheContabili, fmtCountBold);
-    sum(colCompetenze, fmtAmountBold);
+    sum(colRigheContabili, fmtCountBold, first);
+    sum(colCompetenze, fmtAmountBold, first);
     if (s_.timesCostsOn && colTempo >= 0 && colTempoMin >= 0) {
-        sum(colTempoMin, fmtCountBold);
+        sum(colTempoMin, fmtCountBold, first);
         std::wstring m = Letters(colTempoMin), t = Letters(colTempo);
         ok = sheet->StoreFormula(j, colTempo, fmt::format(L"=INT({}{}/60)", m, j + 1), fmtCountBold) && ok;
         ok = sheet->StoreFormula(j + 1, colTempo, fmt::format(L"={}{} - ({}{}*60)", m, j + 1, t, j + 1),
                                  fmtCountBold) &&
              ok;
         sheet->StoreText(j + 1, colTempo + 1, L"[min]", fmtCountBold);
+        // On the report sheet these four start at row 2 whatever the header row: above it these
+        // appended columns hold nothing but their empty header cells.
+        const int costsFrom = sheet == pSheet ? 2 : first;
         for (int c : {colCostoDiretto, colCostoAziendale, colDeltaDiretto, colDeltaAziendale})
-            sum(c, fmtSignedAmountBold);
+            sum(c, fmtSignedAmountBold, costsFrom);
     }
     if (!ok)
         Fail(L"Impossibile scrivere le righe dei totali", L"Righe dei totali non scritte: " + book_->ErrorText());

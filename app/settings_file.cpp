@@ -1,16 +1,11 @@
 #include "settings_file.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/rtl/filelookup.h"
+#include "platform/rtl/filereplace.h"
 #include "platform/rtl/text.h"
 
 namespace settings_file {
@@ -124,56 +119,12 @@ std::string EncodeLine(std::wstring_view line)
 bool WriteLinesAtomically(const std::string &path, const std::vector<std::wstring> &lines,
                           std::string &error)
 {
-    namespace fs = std::filesystem;
     std::string body;
     for (const std::wstring &line : lines) {
         body += EncodeLine(line);
         body += "\r\n";
     }
-    const fs::path target(path);
-    std::string tmpl = (target.parent_path().empty() ? fs::path(".") : target.parent_path()) /
-                       ("." + target.filename().string() + ".XXXXXX");
-    int fd = mkstemp(tmpl.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // The new file keeps the permissions of the one it replaces.
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0)
-        fchmod(fd, st.st_mode & 07777);
-    else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
-    bool ok = true;
-    for (size_t done = 0; ok && done < body.size();) {
-        ssize_t n = ::write(fd, body.data() + done, body.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            error = std::strerror(errno);
-        } else {
-            done += static_cast<size_t>(n);
-        }
-    }
-    if (ok && fsync(fd) != 0) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (ok && std::rename(tmpl.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = std::strerror(errno);
-    }
-    if (!ok)
-        ::unlink(tmpl.c_str());
-    return ok;
+    return rtl::ReplaceFileContents(path, body, error);
 }
 
 std::string LocateInFolder(const std::string &folder, const std::string &fileName)

@@ -6,14 +6,7 @@
 
 #include "framework/apex.h"
 #include "framework/fileutils.h"
-#if __has_include("framework/logdatev.h")
 #include "framework/logdatev.h"
-#define ZT_HAVE_LOG 1
-#endif
-#if __has_include("framework/xls_reader.h")
-#include "framework/xls_reader.h"
-#define ZT_HAVE_READER 1
-#endif
 #include "framework/mydircollection.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/textexception.h"
@@ -120,19 +113,10 @@ void TfrmMain::FormDestroy()
         if (bOptionsLoaded || !exists)
             SaveOptions();
     }
-#ifdef ZT_HAVE_READER
-    delete pReader;
-#endif
-    pReader = nullptr;
-    lstAdempimenti.clear();
-    lstCollabAliases.clear();
-    lstNextFreeRow.clear();
     pStepper.reset();
     actionsView_.reset();
     formView_.reset();
-#ifdef ZT_HAVE_LOG
     delete pLog; // closes a log still open; an empty one is deleted with it
-#endif
     pLog = nullptr;
     pPaths.reset();
     pDatabase.reset();
@@ -202,7 +186,8 @@ bool TfrmMain::OpenDatabase()
     return true;
 }
 
-bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix)
+bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix,
+                                        std::vector<std::string> *indexes)
 {
     const std::string path =
         settings_file::LocateInFolder(AliasFolder(L"PTRN"), std::string(prototype) + ".tbl");
@@ -214,16 +199,11 @@ bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype
     }
     if (!pDatabase)
         return false;
-    return pDatabase->CreateTableFromDescriptor(table, path.c_str(), indexPrefix);
+    return pDatabase->CreateTableFromDescriptor(table, path.c_str(), indexPrefix, indexes);
 }
 
 bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)
 {
-#ifndef ZT_HAVE_LOG
-    (void)kind;
-    (void)title;
-    return false;
-#else
     if (pLog)
         pLog->Close();
     else
@@ -251,5 +231,4 @@ bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)
     pLog->SetOpenMode(1);
     pLog->SetRecordLength(1024);
     return pLog->BeginFile(path.c_str(), title);
-#endif
 }

@@ -68,6 +68,14 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<
     grpExternalType_->addButton(ui_->rgpExternalType_0, 0);
     grpExternalType_->addButton(ui_->rgpExternalType_1, 1);
 
+    // A hidden step keeps its place, so the buttons below it never move under the pointer.
+    for (QWidget *panel : {ui_->pnlStato1, ui_->pnlStato2, ui_->pnlStato3, ui_->pnlStato4}) {
+        QSizePolicy policy = panel->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        panel->setSizePolicy(policy);
+    }
+    ui_->udAnaMaxLen->SetCaption(ui_->lblAnaMaxLen->text());
+    ui_->udTempoLatenza->SetCaption(ui_->lblTempoLatenza->text());
     ui_->tbDenominazione->setValidator(new UpperCaseValidator(ui_->tbDenominazione));
     ui_->lbeHideCol->setValidator(new UpperCaseValidator(ui_->lbeHideCol));
     ui_->cboExternalSuffix->setCurrentIndex(-1);

@@ -26,6 +26,6 @@ int OrvRecordDescriptor::DelimitedLength() const
 {
     int total = 0;
     for (const auto &f : fields)
-        total += 4 * std::max(f.length, 0) + 1;
+        total += std::max(f.length, 0) + 1;
     return total;
 }

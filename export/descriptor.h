@@ -41,7 +41,7 @@ struct OrvRecordDescriptor {
     std::vector<OrvFieldDescriptor> Placed() const;
     // The last position any field reaches (the fixed line length the layout needs).
     int LineLength() const;
-    // The room a delimited line of these fields needs, in bytes: every value may take up to
-    // four bytes a character in UTF-8, and each field is followed by one separator.
+    // The room a delimited line of these fields needs, in bytes: one a character of every
+    // value (the record files are 8-bit), and one separator after each field.
     int DelimitedLength() const;
 };

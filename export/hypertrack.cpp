@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "platform/rtl/text.h"
+#include "platform/rtl/windows1252.h"
+
 namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
@@ -77,7 +80,11 @@ void OrvHyperTrack::StoreSegment(int &next, std::string &segment)
 {
     const OrvRecord *first = RecordType(0);
     if (first != nullptr && next < first->FieldCount()) {
-        BlankBrokenSequences(segment);
+        // Only a three-byte mark classified as UTF-8 (EF BB BF) makes the file UTF-8.
+        if (bomPresent_ && bomLength_ >= 3 && encoding_ == EncUtf8)
+            BlankBrokenSequences(segment);
+        else
+            segment = rtl::FromWindows1252(segment);
         SplitLine(next, segment);
         ++next;
     } else {
@@ -182,12 +189,12 @@ void OrvHyperTrack::BuildRecord(int type)
     if (record == nullptr)
         return;
     mended_.clear();
-
+    unencodable_.clear();
     std::string line;
     for (int i = 0; i < record->FieldCount(); ++i) {
         const OrvField *f = record->FieldAt(i);
         if (f != nullptr && !f->Value().empty()) {
-            std::string value = rtl::Utf8CutChars(f->Value(), static_cast<size_t>(f->Length()));
+            std::string value = FileBytes(*f);
             bool mended = false;
             for (char &c : value) {
                 const unsigned char u = static_cast<unsigned char>(c);

@@ -12,8 +12,9 @@
 // Writer and reader agree: a value is written with every ";", field separator, ignored
 // character and control character (CR and LF among them) replaced by a blank, so a line read
 // back has exactly its fields; MendedFields() names the fields that needed it. Lines are
-// UTF-8: whole UTF-8 sequences are read as they are, any other byte outside the printable
-// 7-bit range reads as a blank.
+// written in Windows-1252 (see OrvTrack) and read in it, except from a file that begins
+// with a UTF-8 byte-order mark: there whole UTF-8 sequences are read as they are and any
+// other byte from 0x80 up reads as a blank.
 class OrvHyperTrack : public OrvTrack {
 public:
     explicit OrvHyperTrack(bool crlf = true);

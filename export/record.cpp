@@ -1,19 +1,11 @@
 #include "export/record.h"
 
-#include <algorithm>
-
 #include "framework/textexception.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/ui.h"
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
-
-namespace {
-
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-} // namespace
 
 bool OrvSameTextNoCase(const std::string &a, const std::string &b)
 {
@@ -65,25 +57,16 @@ OrvField &OrvRecord::AddField(const OrvFieldDescriptor &f)
 
 void OrvRecord::ParseLine(const char *line)
 {
-    const std::string_view text = line ? std::string_view(line) : std::string_view();
+    // Positions count characters, as in the 8-bit files the lines come from.
+    const std::wstring text = rtl::Widen(line ? line : "");
     for (auto &f : fields_) {
         if (!f)
             continue;
         const size_t from = static_cast<size_t>(f->Start() > 0 ? f->Start() - 1 : 0);
-        if (text.size() < from + 1) {
+        if (text.size() < from + 1)
             f->SetText("");
-            continue;
-        }
-        size_t begin = from;
-        size_t end = std::min(text.size(), from + static_cast<size_t>(f->Length()));
-        // A character that the field's width would split stays out of it ...
-        while (end > begin && end < text.size() && IsContinuation(text[end]))
-            --end;
-        // ... and so does one that began in the previous field.
-        while (begin < end && IsContinuation(text[begin]))
-            ++begin;
-        const std::string piece(text.substr(begin, end - begin));
-        f->SetText(piece.c_str());
+        else
+            f->SetString(text.substr(from, static_cast<size_t>(f->Length())));
     }
 }
 

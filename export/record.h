@@ -10,8 +10,8 @@
 
 // One record type of a record layout: a named, ordered list of fields plus the type code by
 // which a typed record file recognises its lines. Field indexes count from 0, positions in
-// a line from 1. Positions count the bytes of the narrow line, as the record files store
-// them; a value cut out of a line never splits a UTF-8 sequence.
+// a line from 1. Positions count characters (the record files are 8-bit, one byte a
+// character; the narrow line given here is UTF-8).
 //
 // Lookups by name that fail throw an OrvTextException with the Italian message, which callers
 // show in an "Errore!" box.

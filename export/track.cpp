@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "framework/textexception.h"
+#include "platform/rtl/text.h"
+#include "platform/rtl/windows1252.h"
 
 namespace {
 
@@ -32,6 +34,20 @@ const wchar_t *TrackTextW(uint32_t code)
     case OrvTrack::ErrLineTooLong: return L"Riga pi\u00F9 lunga del record dichiarato";
     default: return nullptr;
     }
+}
+
+// The next line as the file holds it (one CR before the LF dropped), with the control
+// characters other than CR read as blanks; -1 at the end of the file.
+int ReadFileLine(OrvFile &file)
+{
+    const int got = file.ReadLine(0, false);
+    char *line = file.Record();
+    for (int i = 0; i < got; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c < 0x20 && c != '\r') || c == 0x7F)
+            line[i] = ' ';
+    }
+    return got;
 }
 
 std::string_view Trimmed(std::string_view s)
@@ -163,7 +179,7 @@ bool OrvTrack::ReadTextLine()
 {
     const int maximum = RecordLength() + 2;
     for (;;) {
-        const int got = ReadLine(0, true);
+        const int got = ReadFileLine(*this);
         if (got < 0)
             return false;
         if (got == 0)
@@ -175,7 +191,7 @@ bool OrvTrack::ReadTextLine()
         const std::string first(Line());
         bool tooLong = false;
         for (;;) {
-            const int more = ReadLine(0, true);
+            const int more = ReadFileLine(*this);
             if (more < 0)
                 break;
             if (more < maximum) {
@@ -239,7 +255,7 @@ bool OrvTrack::ReadRecord(int index)
     }
     currentType_ = found;
     if (types_[static_cast<size_t>(found)])
-        types_[static_cast<size_t>(found)]->ParseLine(Record());
+        types_[static_cast<size_t>(found)]->ParseLine(rtl::FromWindows1252(Line()).c_str());
     return true;
 }
 
@@ -298,8 +314,19 @@ void OrvTrack::ClearRecordFrom(int first)
 
 void OrvTrack::ClearRecord() { ClearRecordFrom(0); }
 
+std::string OrvTrack::FileBytes(const OrvField &field)
+{
+    bool replaced = false;
+    std::string bytes =
+        rtl::ToWindows1252(rtl::Utf8CutChars(field.Value(), static_cast<size_t>(field.Length())), &replaced);
+    if (replaced)
+        unencodable_.push_back(field.Name());
+    return bytes;
+}
+
 void OrvTrack::FormatRecord(int type)
 {
+    unencodable_.clear();
     if (type < 0 || type >= RecordTypeCount())
         return;
     OrvRecord *record = RecordType(currentType_);
@@ -309,11 +336,8 @@ void OrvTrack::FormatRecord(int type)
         const OrvField *f = record->FieldAt(i);
         if (f == nullptr || Trimmed(f->Value()).empty())
             continue;
-        // The value takes at most the field's width in bytes and is cut on a character
-        // boundary, so it never runs into the next field.
-        const std::string_view bytes = rtl::Utf8CutBytes(f->Value(), static_cast<size_t>(f->Length()));
-        if (!bytes.empty())
-            PutAt(bytes.data(), f->Start() - 1, static_cast<int>(bytes.size()));
+        const std::string bytes = FileBytes(*f);
+        PutAt(bytes.data(), f->Start() - 1, static_cast<int>(bytes.size()));
     }
 }
 

@@ -13,6 +13,11 @@
 // the record into that type's fields, writing starts a record of a chosen type with its code
 // and defaults and formats the field values at their positions.
 //
+// The file is Windows-1252 text, one byte a character, so positions and widths count
+// characters: values (UTF-8) are encoded on the way out and decoded on the way in. A
+// character the file cannot hold is written as a blank, and UnencodableFields() names the
+// fields of the last record that had one.
+//
 // Record types are declared in code (DeclareRecord) before the file is used; with two or more
 // types every code has CodeLength() characters and stands at CodePosition() (from 1).
 class OrvTrack : public OrvFile {
@@ -73,8 +78,14 @@ public:
     const std::string &LayoutName() const { return layoutName_; }
     // The declared type at index, null outside.
     OrvRecord *RecordType(int index) const;
+    // The fields of the record last formatted whose characters outside Windows-1252 were
+    // written as blanks.
+    const std::vector<std::string> &UnencodableFields() const { return unencodable_; }
 
 protected:
+    // The field's value as the file holds it: its first Length() characters in Windows-1252.
+    // A character without a byte becomes a blank and the field joins UnencodableFields().
+    std::string FileBytes(const OrvField &field);
     // Reads the next non-empty text line in line mode; false at the end, and false with bit 14
     // for a line longer than the record unit, which is consumed to its end.
     bool ReadTextLine();
@@ -85,6 +96,7 @@ protected:
     int codePosition_ = 0;
     int codeLength_ = 0;
     std::vector<std::unique_ptr<OrvRecord>> types_;
+    std::vector<std::string> unencodable_;
 };
 
 // The first occurrence of value within the first length bytes of buffer, or null.

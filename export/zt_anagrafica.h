@@ -150,7 +150,11 @@ public:
 
     // Export.
     static std::wstring &CleanText(std::wstring &text);
+    // True when the client was written. A client with a value longer than its field is not
+    // written: a "(W)" line in the log names the field, RecordRefused() tells, and an export
+    // goes on with the next client.
     virtual bool WriteRecord();
+    bool RecordRefused() const { return refused_; }
     bool OpenBlockFile(int block);
     // The name of block n (from 2 on) of an export whose first block is baseName: "_%.2d" and
     // the number before the extension (at the end of a name without one).
@@ -188,6 +192,9 @@ private:
     void Message(const std::wstring &line);
     bool CheckSourceColumns(int slot);
     std::wstring VatPrefixedForForeign() const;
+    // Who a log line is about: the tax code, else the VAT number, the display name, the company
+    // name or the surname.
+    std::wstring Subject() const;
     int64_t VatNumericValue() const;
 
     bool writeHeader_ = false;
@@ -244,4 +251,5 @@ private:
     int lookupSlot_ = -1;
     std::wstring birthDateText_;
     std::string blockBase_;
+    bool refused_ = false;
 };

@@ -95,10 +95,12 @@ OrvRecordDescriptor Orv_ZTAnagrafica::AnagrafLayout()
     OrvRecordDescriptor d;
     d.recordName = "ANAGRAF";
     d.fields = {
-        {"AZT_COD_DATEV", 0, 8},      {"AZT_TIPO_SOGG", 0, 2},       {"AZT_NAT_GIURIDICA", 0, 2},
+        // Every value a field can take fits it: a civil status from -1 (not given) to 8, a legal
+        // form of any positive code.
+        {"AZT_COD_DATEV", 0, 8},      {"AZT_TIPO_SOGG", 0, 2},       {"AZT_NAT_GIURIDICA", 0, 10},
         {"AZT_COGNOME", 0, 80},       {"AZT_NOME", 0, 80},           {"AZT_RAG_SOCIALE", 0, 80},
         {"AZT_COD_FISCALE", 0, 22},   {"AZT_PIVA", 0, 20},           {"AZT_SEX", 0, 1},
-        {"AZT_STATO_CIV", 0, 1},      {"AZT_NASC_DATA", 0, 10},      {"AZT_NASC_COMUNE", 0, 80},
+        {"AZT_STATO_CIV", 0, 2},      {"AZT_NASC_DATA", 0, 10},      {"AZT_NASC_COMUNE", 0, 80},
         {"AZT_NASC_CAP", 0, 8},       {"AZT_NASC_PV", 0, 8},         {"AZT_FOREIGN_FLAG", 0, 1, "\"0"},
         {"AZT_IP_VIA", 0, 80},        {"AZT_IP_NUM_CIV", 0, 40},     {"AZT_IP_CAP", 0, 8},
         {"AZT_IP_COMUNE", 0, 80},     {"AZT_IP_PV", 0, 4},           {"AZT_FA_VIA", 0, 80},
@@ -245,12 +247,21 @@ std::wstring &Orv_ZTAnagrafica::CleanText(std::wstring &text)
 
 std::wstring Orv_ZTAnagrafica::VatPrefixedForForeign() const
 {
-    // A number that does not begin with a digit gets the country code before it, unless it
-    // already carries that code.
-    if (!vatNumber_.empty() && !(vatNumber_[0] >= L'0' && vatNumber_[0] <= L'9') &&
-        vatNumber_.compare(0, countryIso_.size(), countryIso_) != 0)
-        return countryIso_ + vatNumber_;
-    return vatNumber_;
+    // A number that does not begin with a digit gets the country code before it; one that
+    // already begins with the code, in either case, gets it once, upper case.
+    if (vatNumber_.empty() || (vatNumber_[0] >= L'0' && vatNumber_[0] <= L'9'))
+        return vatNumber_;
+    const std::wstring prefix = vatNumber_.substr(0, countryIso_.size());
+    const bool hasPrefix = rtl::EqualsIgnoringAsciiCase(rtl::Narrow(prefix), rtl::Narrow(countryIso_));
+    return countryIso_ + (hasPrefix ? vatNumber_.substr(prefix.size()) : vatNumber_);
+}
+
+std::wstring Orv_ZTAnagrafica::Subject() const
+{
+    for (const std::wstring *text : {&taxCode_, &vatNumber_, &displayName_, &companyName_, &surname_})
+        if (!text->empty())
+            return *text;
+    return {};
 }
 
 bool Orv_ZTAnagrafica::WriteHeader()
@@ -278,14 +289,24 @@ bool Orv_ZTAnagrafica::WriteHeader()
 
 bool Orv_ZTAnagrafica::WriteRecord()
 {
+    refused_ = false;
     if (output_ == nullptr || !output_->IsOpen())
         return false;
+    // Fields whose value is longer than the field: the client is refused, never written cut.
+    std::vector<std::wstring> tooLong;
     try {
         // Without a record "ANAGRAF" no record is current and CurrentRecord throws: nothing of
         // an earlier client can reach the file.
         output_->NewRecordByName("ANAGRAF");
         OrvRecord &r = output_->CurrentRecord();
-        auto set = [&](const char *name, const std::wstring &value) { r.FieldByName(name).SetString(value); };
+        auto set = [&](const char *name, const std::wstring &value) {
+            OrvField &field = r.FieldByName(name);
+            if (value.size() > static_cast<size_t>(field.Length()))
+                tooLong.push_back(fmt::format(L"(W) Soggetto={} - Campo {}: {} caratteri, il campo ne contiene {} "
+                                              L"=> Non esportata",
+                                              Subject(), rtl::Widen(name), value.size(), field.Length()));
+            field.SetString(value);
+        };
 
         set("AZT_TIPO_SOGG", std::to_wstring(subjectType_));
         if (!datev_.empty())
@@ -355,13 +376,21 @@ bool Orv_ZTAnagrafica::WriteRecord()
         ui::ShowError(e.Text());
         return false;
     }
+    if (!tooLong.empty()) {
+        for (const auto &line : tooLong)
+            Warn(line);
+        refused_ = true;
+        return false;
+    }
     OnRecordWritten();
     const bool written = output_->WriteCurrent();
-    for (const auto &name : output_->MendedFields()) {
-        const std::wstring who = !taxCode_.empty() ? taxCode_ : displayName_;
-        Warn(fmt::format(L"(W) Soggetto={} - Campo {}: separatori o fine riga sostituiti da spazi", who,
+    for (const auto &name : output_->MendedFields())
+        Warn(fmt::format(L"(W) Soggetto={} - Campo {}: separatori o fine riga sostituiti da spazi", Subject(),
                          rtl::Widen(name)));
-    }
+    for (const auto &name : output_->UnencodableFields())
+        Warn(fmt::format(L"(W) Soggetto={} - Campo {}: caratteri non previsti dalla codifica Windows-1252 "
+                         L"sostituiti da spazi",
+                         Subject(), rtl::Widen(name)));
     return written;
 }
 
@@ -453,7 +482,7 @@ bool Orv_ZTAnagrafica::ExportW(const wchar_t *text, bool byTable)
         if (progress_)
             progress_->SetPosition(progress_->Position() + 1);
         LoadRow(querySlot_);
-        if (!WriteRecord())
+        if (!WriteRecord() && !refused_)
             return false;
         ds.Next();
     }

@@ -161,6 +161,17 @@ bool OrvDate::SetToday()
     return true;
 }
 
+int OrvDate::DaysBeforeYear(int year)
+{
+    if (year == 1900)
+        return 0;
+    // Gregorian leap years from year 1 through y.
+    auto leapYearsThrough = [](int y) { return y / 4 - y / 100 + y / 400; };
+    // 1900 has its 29 February, as in the spreadsheets' 1900 date system; every later year
+    // follows the Gregorian rule (so 2100, 2200 and 2300 have none, 2000 and 2400 do).
+    return 365 * (year - 1900) + 1 + leapYearsThrough(year - 1) - leapYearsThrough(1900);
+}
+
 int OrvDate::WidenTwoDigitYear(int year) { return year < 99 ? year + 2000 : year + 1900; }
 
 bool OrvDate::Set(int day, int month, int year)
@@ -207,7 +218,7 @@ int OrvDate::DayNumber() const
 {
     if (!Usable())
         return -1;
-    return DayOfYear() + 365 * year_ + (year_ - 1897) / 4 - 693501;
+    return DaysBeforeYear(year_) + DayOfYear() - 1;
 }
 
 int OrvDate::Serial() const
@@ -237,26 +248,16 @@ bool OrvDate::SetSerial(int serial)
 {
     if (serial < 1)
         return Invalid();
-    // Serial() counts a leap day every fourth year from 1900 on, 2100 included, while the
-    // calendar skips 29 February 2100; so the first serial of a year is
-    // 365 * (y - 1900) + (y - 1897) / 4 + 1 (with the 1900 leap day inside 1900 itself), and
-    // one serial after 2100-12-31 names no day. Find the year whose first serial is at most
-    // serial: this is the exact inverse of Serial() for every valid date.
-    auto firstSerial = [](int64_t y) { return 365 * (y - 1900) + (y - 1897) / 4 + 1; };
-    int64_t year = 1900 + (serial - 1) / 366; // never past the answer
-    while (firstSerial(year + 1) <= serial)
-        ++year;
-    const int64_t dayOfYear = serial - firstSerial(year) + 1;
-    if (year > kMaxYear) {
+    // Every serial names exactly one day: find the last year that starts at or before it.
+    const int dayNumber = serial - 1;
+    if (dayNumber >= DaysBeforeYear(kMaxYear + 1)) {
         year_ = kMaxYear + 1;
         return Invalid();
     }
-    const int y = static_cast<int>(year);
-    if (dayOfYear > (IsLeapYear(y) ? 366 : 365)) {
-        year_ = y;
-        return Invalid();
-    }
-    return SetDayOfYear(static_cast<int>(dayOfYear), y);
+    int year = 1900 + dayNumber / 366; // never past the answer
+    while (DaysBeforeYear(year + 1) <= dayNumber)
+        ++year;
+    return SetDayOfYear(dayNumber - DaysBeforeYear(year) + 1, year);
 }
 
 bool OrvDate::AddDays(int n)

@@ -43,7 +43,7 @@ public:
     // Month by its Italian or English abbreviation (first three characters, any case).
     virtual bool SetMonthName(int day, const char *name, int year);
     virtual bool SetDayOfYear(int dayOfYear, int year);
-    // 1 = 1900-01-01, 60 = 1900-02-29, 61 = 1900-03-01; below 1 is invalid.
+    // 1 = 1900-01-01, 60 = 1900-02-29, 61 = 1900-03-01; below 1 and beyond 9999-12-31 are invalid.
     virtual bool SetSerial(int serial);
     virtual bool ParseAutoW(const std::wstring &text);
     virtual bool ParseMaskW(const wchar_t *text, const wchar_t *mask);
@@ -66,7 +66,9 @@ public:
     int DaysInMonth() const;
     int DayOfYear() const;   // 0 when invalid
     int DayNumber() const;   // 1900-01-01 is 0; -1 when invalid
-    int Serial() const;      // DayNumber() + 1; -1 when invalid
+    // DayNumber() + 1, the spreadsheets' 1900 serial of the day (1900-01-01 is 1, 1900-02-29
+    // is 60, 2101-01-01 is 73416, 9999-12-31 is 2958465); -1 when invalid.
+    int Serial() const;
     bool AddDays(int n);
     bool Advance(int n) { return AddDays(n); }
     // dayRule -1: first of the month, 1: last of the month, else the same day cut to the month.
@@ -96,6 +98,8 @@ private:
     bool Usable() const { return IsValid() && FieldsValid(); }
     bool StoreEmpty(bool statusBit);      // the empty date
     static int WidenTwoDigitYear(int year);
+    // Days from 1900-01-01 to the first of January of year (1900 and later).
+    static int DaysBeforeYear(int year);
     const char *FormatInto(const char *mask);
 
     int day_ = 0;

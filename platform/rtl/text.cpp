@@ -42,17 +42,19 @@ char32_t DecodeUtf8(std::string_view s, size_t &i)
 
 std::wstring Widen(std::string_view s)
 {
-    std::wstring out;
-    out.reserve(s.size());   // never more characters than bytes
+    // Never more characters than bytes: written in place, then cut to what was written.
+    std::wstring out(s.size(), L'\0');
+    wchar_t *p = out.data();
     for (size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         if (b < 0x80) {
-            out.push_back(b);
+            *p++ = b;
             ++i;
         } else {
-            out.push_back(static_cast<wchar_t>(DecodeUtf8(s, i)));
+            *p++ = static_cast<wchar_t>(DecodeUtf8(s, i));
         }
     }
+    out.resize(static_cast<size_t>(p - out.data()));
     return out;
 }
 

@@ -24,7 +24,9 @@ public:
 std::unique_ptr<Backend> MakeXlsxBackend();
 std::unique_ptr<Backend> MakeXlsBackend();   // platform/spreadsheet/xls/
 
-// Temporary file beside `path` and the final rename, for the savers.
+// For a saver that writes through a library taking a file name: an empty temporary file
+// beside `path` to write ("" when none can be made), and the final step that flushes it,
+// gives it the mode of the file it replaces and renames it over `path` (platform/rtl/filereplace.h).
 std::string TemporaryPathBeside(const std::string &path);
 bool ReplaceWithTemporary(const std::string &temporary, const std::string &path, std::string &error);
 

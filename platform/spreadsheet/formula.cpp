@@ -306,9 +306,9 @@ std::string Render(const std::vector<Token> &postfix)
             stack.push_back(a + op + b);
             break;
         }
-        case TokenKind::Negate: stack.push_back("-" + pop()); break;
-        case TokenKind::Plus: stack.push_back("+" + pop()); break;
-        case TokenKind::Paren: stack.push_back("(" + pop() + ")"); break;
+        case TokenKind::Negate: stack.push_back('-' + pop()); break;
+        case TokenKind::Plus: stack.push_back('+' + pop()); break;
+        case TokenKind::Paren: stack.push_back('(' + pop() + ')'); break;
         case TokenKind::Sum:
         case TokenKind::Int: {
             std::vector<std::string> args(t.argc);

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <unistd.h>
 
+#include "platform/rtl/filereplace.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/formula.h"
 
@@ -675,20 +674,13 @@ namespace spreadsheet {
 
 std::string TemporaryPathBeside(const std::string &path)
 {
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return folder + "." + name + ".tmp" + std::to_string(::getpid());
+    std::string error;
+    return rtl::CreateTemporaryBeside(path, error);
 }
 
 bool ReplaceWithTemporary(const std::string &temporary, const std::string &path, std::string &error)
 {
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "impossibile sostituire il file (rinomina non riuscita)";
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return rtl::ReplaceWithTemporary(temporary, path, error);
 }
 
 } // namespace spreadsheet

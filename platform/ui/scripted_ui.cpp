@@ -19,7 +19,7 @@ Answer SafeAnswer(Buttons buttons)
 
 std::string Quote(const std::wstring &caption, const std::wstring &text)
 {
-    return "[" + rtl::Narrow(caption) + "] \"" + rtl::Narrow(text) + "\"";
+    return '[' + rtl::Narrow(caption) + "] \"" + rtl::Narrow(text) + "\"";
 }
 } // namespace
 

@@ -6,12 +6,14 @@
 #include <QDateEdit>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "platform/ui/scripted_ui.h"
 #include "qt_app.h"
 #include "ui_zt_interface_frm.h"
 #include "zt_interface_frm.h"
@@ -75,6 +77,51 @@ TEST(Form, ControlsCarryTheirNamesAndDefaults)
     f->lbeHideCol->clear();
     f->lbeHideCol->insert("a;b");
     EXPECT_EQ(f->lbeHideCol->text(), QString("A;B"));
+}
+
+// A number typed outside its field's range is refused where it was typed: the field keeps its
+// value and a warning says why. A number within the range is taken.
+TEST(Form, NumbersOutsideTheirRangeAreRefusedWhereTyped)
+{
+    TestApp();
+    ui::ScriptedUi user;
+    user.OnFailure([](const std::string &what) { ADD_FAILURE() << what; });
+    TfrmMain form;
+    Ui::TfrmMain *f = form.Form();
+    auto type = [](QSpinBox *box, const QString &digits) {
+        box->selectAll();
+        for (QChar c : digits) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + c.digitValue(), Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(box, &key);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(box, &enter);
+        QCoreApplication::processEvents();
+    };
+    struct {
+        QSpinBox *box;
+        const char *typed;
+        int value;
+        const wchar_t *warning; // null: none
+    } cases[] = {
+        {f->udTempoLatenza, "45", 30,
+         L"Giorni validità tabelle accessorie: il valore 45 non è ammesso (da 1 a 30); resta 30"},
+        {f->udTempoLatenza, "7", 7, nullptr},
+        {f->udTempoLatenza, "0", 7, L"il valore 0 non è ammesso (da 1 a 30); resta 7"},
+        {f->udAnaMaxLen, "150", 61,
+         L"Limite lungh. Descr. Anagrafica: il valore 150 non è ammesso (da 30 a 100); resta 61"},
+        {f->udAnaMaxLen, "12", 61, L"il valore 12 non è ammesso"},
+        {f->udAnaMaxLen, "45", 45, nullptr},
+    };
+    for (auto &c : cases) {
+        if (c.warning)
+            user.ExpectBox(L"Attenzione!", ui::Answer::Ok, c.warning);
+        type(c.box, c.typed);
+        EXPECT_EQ(c.box->value(), c.value) << c.typed;
+        EXPECT_EQ(c.box->text(), QString::number(c.value)) << c.typed;
+        EXPECT_EQ(user.PendingBoxes(), 0u) << c.typed;
+    }
+    EXPECT_EQ(user.Verify(), "");
 }
 
 // Subject keys fold the lower-case accented vowels only; the key builder does the rest.

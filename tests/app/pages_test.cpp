@@ -58,6 +58,37 @@ TEST_F(PagesTest, PageChangesResetTheWizard)
     EXPECT_EQ(form->pStepper->CurrentStep(), 1);
 }
 
+// Back on a procedure page after the settings page, the four steps are there again with step 0
+// current; no step button ever moves, whichever steps a page hides.
+TEST_F(PagesTest, EveryStepKeepsItsPlace)
+{
+    form->show();
+    QCoreApplication::processEvents();
+    QPushButton *buttons[] = {f->Control1, f->Control2, f->Control3, f->Control4};
+    auto rows = [&] {
+        QCoreApplication::processEvents();
+        std::vector<int> y;
+        for (QPushButton *b : buttons)
+            y.push_back(b->mapTo(form.get(), QPoint()).y());
+        return y;
+    };
+    const std::vector<int> before = rows();
+    ASSERT_LT(before[2], before[3]);
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgSettings);
+    EXPECT_FALSE(f->Control3->isVisible());
+    EXPECT_EQ(rows()[3], before[3]);
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
+    for (QPushButton *b : buttons)
+        EXPECT_TRUE(b->isVisible()) << b->objectName().toStdString();
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(form->pStepper->CurrentStep(), 0);
+    EXPECT_TRUE(Enabled(*form, 0));
+    EXPECT_TRUE(Enabled(*form, 2));
+    form->hide();
+}
+
 TEST_F(PagesTest, StepOneWithoutFileKindHidesStepTwo)
 {
     form->pStepper->GoTo(1);
@@ -133,13 +164,15 @@ TEST_F(PagesTest, GoingOnWithStaleTablesKeepsTheChecks)
     EXPECT_EQ(f->tbTimeDate->text(), QString("Tab.Assente"));
     EXPECT_EQ(f->dtpDataRif->date(), QDate(2024, 4, 30));
 
-    // A second close-up leaves the reference month where it is.
+    // A second close-up asks again and leaves the reference month where it is.
     user.ExpectBox(L"Errore!", Answer::Ok, L"La tabella tempi e costi non è popolata");
+    user.ExpectBox(L"Attenzione", Answer::Yes, L"Non tutte le tabelle accessorie sono aggiornate");
     form->cboReportTypeCloseUp();
     EXPECT_EQ(f->dtpDataRif->date(), QDate(2024, 4, 30));
     // A date the user picks himself is never overridden.
     f->dtpDataRif->setDate(QDate(2024, 3, 31));
     user.ExpectBox(L"Errore!", Answer::Ok, L"La tabella tempi e costi non è popolata");
+    user.ExpectBox(L"Attenzione", Answer::Yes, L"Non tutte le tabelle accessorie sono aggiornate");
     form->cboReportTypeCloseUp();
     EXPECT_EQ(f->dtpDataRif->date(), QDate(2024, 3, 31));
 
@@ -150,6 +183,41 @@ TEST_F(PagesTest, GoingOnWithStaleTablesKeepsTheChecks)
     f->act02_Verify->trigger();
     EXPECT_TRUE(fs::is_directory(root / "Uscita" / "Due"));
     EXPECT_TRUE(f->memUser->toPlainText().contains(QString::fromUtf8("La cartella di Output è stata creata sul disco")));
+}
+
+// Stale tables are asked about at every close-up of the report type, whatever the user answered
+// before; the run that follows a "Yes" does not ask again.
+TEST_F(PagesTest, StaleTablesAreAskedAboutAtEveryCloseUp)
+{
+    Exec("CREATE TABLE Adempimenti (AdempimentoID INTEGER, Adempimento TEXT);"
+         "INSERT INTO Adempimenti VALUES (0, 'CONTABILITA ORDINARIA');"
+         "CREATE TABLE Anagrafiche (DataIn TEXT); INSERT INTO Anagrafiche VALUES ('2024-01-02');"
+         "CREATE TABLE Tempistica (DataIn TEXT); INSERT INTO Tempistica VALUES ('2024-05-15');"
+         "CREATE TABLE DateAggiornamento (DataIn TEXT); INSERT INTO DateAggiornamento VALUES ('2024-05-15');");
+    f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+    const fs::path source = root / "report.xls";
+    Spit(source, "x");
+    f->tbFileIn->setText(QString::fromStdString(source.string()));
+    f->tbDestFolder->setText(QString::fromStdString(root.string()));
+    form->LoadReportTypes();
+    f->cboReportType->setCurrentIndex(0);
+    f->cboJobType->setCurrentIndex(0);
+
+    for (Answer answer : {Answer::Yes, Answer::Yes, Answer::No, Answer::Yes}) {
+        form->pStepper->GoTo(0);
+        user.ExpectBox(L"Attenzione!", Answer::Ok, L"Tempo di latenza scaduto reimportare tabella Anagrafiche");
+        user.ExpectBox(L"Attenzione", answer, L"Non tutte le tabelle accessorie sono aggiornate");
+        form->cboReportTypeCloseUp();
+        ASSERT_EQ(user.PendingBoxes(), 0u);
+        EXPECT_EQ(bUserWentOn, answer == Answer::Yes);
+        EXPECT_EQ(bTimesCostsOn, answer == Answer::Yes);
+        if (answer == Answer::Yes) {
+            const size_t shown = user.Boxes().size();
+            form->pStepper->GoTo(1);
+            EXPECT_TRUE(form->ValidatePage(false));
+            EXPECT_EQ(user.Boxes().size(), shown);
+        }
+    }
 }
 
 // A report type with characters a file name cannot hold still names its log.

@@ -6,8 +6,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "form_fixture.h"
 #include "framework/winstepper.h"
+#include "import_fixture.h"
 
 using ui::Answer;
 
@@ -83,4 +83,35 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
     f->lbeExternalTank->setText("Serbatoio");
     user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
     form->FindGeneralFile();
+}
+
+// Cancelling the tank folder's chooser says once that there is no tank folder.
+TEST_F(PickersTest, CancelledTankFolderIsSaidOnce)
+{
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->rgpExternalType_1->click();
+    user.QueueFolder(L"");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Seleziona la cartella serbatoio");
+    f->act01_FileSource->trigger();
+    EXPECT_EQ(user.Boxes().size(), 1u);
+}
+
+// After "Reset Programma" the OK beside "Scegli il file" confirms a typed workbook and leads to
+// the import step, which then imports it.
+TEST_F(ImportTest, ConfirmedFileAfterResetGoesToTheImportStep)
+{
+    RunAccessory(2, Fixture("imp_tempistica.xlsx"));
+    ASSERT_EQ(form->pStepper->CurrentStep(), 2);
+    ASSERT_TRUE(f->Control3->isEnabled());
+    f->Control3->click(); // "Reset Programma"
+    ASSERT_EQ(form->pStepper->CurrentStep(), 0);
+
+    form->SetFileTypeIndex(0);
+    f->tbAux_FileIn->setText(QString::fromStdString(Fixture("imp_anagrafiche.xlsx").string()));
+    f->SpeedButton1->click();
+    EXPECT_EQ(form->pStepper->CurrentStep(), 1);
+    ASSERT_TRUE(f->Control2->isEnabled());
+    f->Control2->click();
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    EXPECT_FALSE(Rows("SELECT * FROM Anagrafiche").empty());
 }

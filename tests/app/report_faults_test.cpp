@@ -20,7 +20,8 @@ protected:
 
 } // namespace
 
-// A report without the code, name or "DIC" header is refused before anything is written.
+// A report without the code, name or "DIC" header is refused before anything is written into it;
+// the synoptic sheets follow all the same.
 TEST_F(ReportFaults, RefusesAReportWithoutItsHeaders)
 {
     struct Case {
@@ -42,27 +43,49 @@ TEST_F(ReportFaults, RefusesAReportWithoutItsHeaders)
         EXPECT_TRUE(boxes_.Shown(c.box)) << rtl::Narrow(c.box);
         EXPECT_TRUE(host_->Logged(c.log)) << rtl::Narrow(c.log);
         // Nothing was inserted or distributed.
-        EXPECT_EQ(run.Book()->SheetTotal(), 1);
         EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, kSrcCodice), c.code ? L"Codice " : L"COD. CLIENTE");
+        ASSERT_EQ(run.Book()->SheetTotal(), 3);
+        EXPECT_EQ(run.Book()->SheetAt(1)->SheetTitle(), L"Sinottico COLLAB");
+        EXPECT_EQ(run.Book()->SheetAt(2)->SheetTitle(), L"Sinottico RESP");
     }
 }
 
-// A report without cells A1 and E5 takes the default header format and font.
+// A report without cells A1 and E5 takes the book's default format for its headers, and the
+// size and face of the book's default font for every font of the output.
 TEST_F(ReportFaults, MissingA1AndE5TakeDefaults)
 {
     SpreadsheetBook *book = MakeReport({{L"", L"ALFA SRL"}});
-    book->SheetAt(0)->ClearCells(0, 4, 0, 4);
-    book->SheetAt(0)->StoreText(1, kSrcCodice, L"CODICE");
-    book->SheetAt(0)->StoreText(1, kSrcName, L"DESCRIZIONE");
+    SpreadsheetSheet *sheet = book->SheetAt(0);
+    sheet->ClearCells(0, 4, 0, 4);
+    book->FontAt(0)->SetPointSize(13);
+    book->FontAt(0)->SetFaceName(L"Verdana");
+    // The header row has a look of its own, which must not be taken instead.
+    SpreadsheetFont *big = book->NewFont();
+    big->SetPointSize(20);
+    big->SetFaceName(L"Courier New");
+    SpreadsheetFormat *headerLook = book->NewFormat();
+    headerLook->AssignFont(big);
+    sheet->StoreText(1, kSrcCodice, L"CODICE", headerLook);
+    sheet->StoreText(1, kSrcName, L"DESCRIZIONE", headerLook);
+
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(book));
-    ASSERT_NE(run.fontPlain, nullptr);
-    EXPECT_GT(run.fontPlain->PointSize(), 0);
-    EXPECT_FALSE(run.fontPlain->FaceName().empty());
+    const uint32_t defaultFormat = run.Book()->DefaultFormat()->Index();
+    ASSERT_NE(run.fmtHeader, nullptr);
+    EXPECT_EQ(run.fmtHeader->Index(), defaultFormat);
+    EXPECT_EQ(run.Book()->SheetAt(1)->FormatOfCell(0, 0)->Index(), defaultFormat); // "Nr." of the synoptic sheet
+    for (SpreadsheetFont *font : {run.fontPlain, run.fontBold}) {
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->PointSize(), 13);
+        EXPECT_EQ(font->FaceName(), L"Verdana");
+    }
+    EXPECT_FALSE(run.fontPlain->Boldface());
     EXPECT_TRUE(run.fontBold->Boldface());
+    EXPECT_EQ(run.fmtCountBold->FontOfFormat()->Index(), run.fontBold->Index());
 }
 
-// A failed lookup statement fails the run instead of leaving the rest undistributed.
+// A failed lookup statement fails the run instead of leaving the rest undistributed (the
+// synoptic sheets follow, of the rows distributed before it).
 TEST_F(ReportFaults, FailedUpdateDateLookupFailsTheRun)
 {
     Sql("DROP TABLE DateAggiornamento");
@@ -70,7 +93,8 @@ TEST_F(ReportFaults, FailedUpdateDateLookupFailsTheRun)
     ReportRun run(settings_, *db_, *host_);
     EXPECT_FALSE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}})));
     EXPECT_TRUE(boxes_.Shown(L"Query di ricerca Codice Cliente sul file date errata"));
-    EXPECT_EQ(run.Book()->SheetTotal(), 1);
+    EXPECT_EQ(run.Book()->SheetTotal(), 3);
+    EXPECT_EQ(run.Book()->SheetAt(1)->RowLimit(), 1); // no collaborator row
 }
 
 // Update dates are found by a quoted code; a number code is zero-padded to eight digits.

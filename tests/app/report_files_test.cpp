@@ -7,6 +7,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/database/dataset.h"
+
 using namespace reporttest;
 
 namespace {
@@ -144,6 +146,8 @@ TEST_P(ReportFiles, ProducesTheDistributionWorkbook)
         EXPECT_EQ(d.Value("ROSSI!AG5"), "=INT(AH5/60)");
         EXPECT_EQ(d.Value("ROSSI!AG6"), "=AH5-(AG5*60)");
         EXPECT_EQ(d.Value("Report!AF9"), "=SUM(AF3:AF8)");
+        EXPECT_EQ(d.Value("Report!AI9"), "=SUM(AI2:AI8)");
+        EXPECT_EQ(d.Value("ROSSI!AI5"), "=SUM(AI3:AI4)");
         EXPECT_EQ(d.Value("Sinottico COLLAB!C7"), "=SUM(C2:C6)");
         EXPECT_EQ(d.Value("Sinottico RESP!C5"), "=SUM(C2:C4)");
     }
@@ -187,9 +191,57 @@ TEST_P(ReportFiles, AnUnreadableSourceEndsWithTheFailureTexts)
     EXPECT_FALSE(run.Succeeded());
     EXPECT_TRUE(boxes_.Shown(L"ERRORI DURANTE L'ELABORAZIONE"));
     EXPECT_TRUE(host_->InMemo(L"ERRORE! Elaborazione fallita"));
+    EXPECT_FALSE(host_->InMemo(L"Creazione dei fogli sinottici"));
     EXPECT_EQ(host_->logKind, -1); // no log opened for a report that was never read
     for (const auto &entry : std::filesystem::directory_iterator(dir_))
         EXPECT_EQ(entry.path().filename().string().find("_CONT"), std::string::npos) << entry.path();
+}
+
+// A run whose header check or whose lookups fail still makes the synoptic phase (the
+// per-responsible table is rebuilt), then ends with the failure texts and saves nothing.
+TEST_P(ReportFiles, AFailedRunStillSumsUpAndSavesNothing)
+{
+    struct {
+        const char *spoil;
+        const wchar_t *box;
+    } cases[] = {
+        {"header", L"colonna della denominazione"},
+        {"lookup", L"Query di ricerca Codice Cliente sul file date errata"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spoil);
+        boxes_.boxes.clear();
+        host_->memo.clear();
+        host_->log.clear();
+        ReportSettings settings = settings_;
+        if (std::string(c.spoil) == "header") {
+            settings.denominazione = L"RAGIONE SOCIALE";
+        } else {
+            Sql("DROP TABLE DateAggiornamento");
+            settings.withUpdateDates = true;
+        }
+        Sql("DROP TABLE IF EXISTS SinotticaResp");
+        ReportRun run(settings, *db_, *host_);
+        ASSERT_TRUE(run.ProduceReport());
+        EXPECT_FALSE(run.Succeeded());
+        EXPECT_TRUE(boxes_.Shown(c.box));
+        ASSERT_FALSE(boxes_.boxes.empty());
+        EXPECT_EQ(boxes_.boxes.back().text, L"ERRORI DURANTE L'ELABORAZIONE");
+        const std::vector<std::wstring> tail(host_->memo.end() - 4, host_->memo.end());
+        EXPECT_EQ(tail, (std::vector<std::wstring>{L"Creazione dei fogli sinottici",
+                                                   L"Calcolo dei totali nel sinottico collaboratori...",
+                                                   L"Compilazione sinottico responsabili...",
+                                                   L"ERRORE! Elaborazione fallita"}));
+        EXPECT_TRUE(host_->Logged(L"PRESENZA DI ERRORI DURANTE L'ELABORAZIONE"));
+        EXPECT_TRUE(run.OutputPath().empty());
+        for (const auto &entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().find("_CONT"), std::string::npos) << entry.path();
+        std::string count = "SELECT count(*) FROM SinotticaResp";
+        ASSERT_TRUE(db_->Run(count, 1, true, -1, true));
+        db::DataSet *ds = db_->ActiveDataSet();
+        ds->First();
+        EXPECT_EQ(ds->Fields(0).AsInteger(), 3);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReportFiles, ::testing::Values("xlsx", "xls"));

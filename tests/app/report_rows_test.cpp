@@ -116,6 +116,10 @@ TEST_F(ReportRows, DistributesRowsOntoCollaboratorSheetsInAliasOrder)
     EXPECT_EQ(rossi->FormulaOfCell(4, kTempo), L"INT(AH5/60)");
     EXPECT_EQ(rossi->FormulaOfCell(4, kCostoDir), L"SUM(AI3:AI4)");
     EXPECT_EQ(rossi->TextOfCell(5, kTempo + 1), L"[min]");
+    // On the report sheet the four cost and delta sums start at row 2, the others after the header.
+    EXPECT_EQ(report->FormulaOfCell(7, kLines), L"SUM(K3:K7)");
+    EXPECT_EQ(report->FormulaOfCell(7, kCostoDir), L"SUM(AI2:AI7)");
+    EXPECT_EQ(report->FormulaOfCell(7, kDeltaDir + 1), L"SUM(AL2:AL7)");
     for (int c = 0; c <= 3; ++c)
         EXPECT_TRUE(rossi->IsColumnHidden(c)) << c;
 

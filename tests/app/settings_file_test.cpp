@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "settings_file.h"
 
@@ -98,6 +100,27 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFile)
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(Slurp(dir.path / "QNT_StudioVelmora.PRS" / "keep.txt"), "keep");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+}
+
+// A save over the settings keeps their permission bits and removes what a save killed
+// halfway left beside them.
+TEST(SettingsFile, SaveKeepsTheModeAndRemovesLeftovers)
+{
+    TempDir dir;
+    const fs::path path = dir.path / "QNT_StudioVelmora.PRS";
+    std::ofstream(path) << "DATABAS=vecchio\r\n";
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    const fs::path left = dir.path / (".QNT_StudioVelmora.PRS.tmp" + std::to_string(gone) + ".a1B2c3");
+    std::ofstream(left) << "DATABAS=a metà";
+    std::string error;
+    ASSERT_TRUE(WriteLinesAtomically(path.string(), {L"DATABAS=nuovo"}, error)) << error;
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(Slurp(path), "DATABAS=nuovo\r\n");
+    EXPECT_FALSE(fs::exists(left));
 }
 
 // A value never starts a new line, and a long value is cut without splitting a character.

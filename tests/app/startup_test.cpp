@@ -10,7 +10,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
+#include "platform/rtl/text.h"
 #include "ui_zt_interface_frm.h"
 #include "workdir_fixture.h"
 
@@ -113,6 +115,46 @@ TEST_F(StartUpTest, WithoutDatabaseTheSettingsAreKept)
         EXPECT_TRUE(form.Form()->memUser->toPlainText().contains("E' necessario caricare le anagrafiche"));
     }
     EXPECT_EQ(Slurp(SettingsPath()), settings);
+    EXPECT_EQ(user.Verify(), "");
+}
+
+// The database file is the name typed in "Nome Database" with ".db" added, unless ".DB" stands
+// anywhere in the upper-cased name: archivio.DB3 opens archivio.DB3, never archivio.DB3.db.
+TEST_F(StartUpTest, DatabaseNameGetsItsExtensionOnlyWithoutDotDb)
+{
+    struct {
+        const char *typed, *file;
+        bool opens;
+    } cases[] = {
+        {"archivio.DB3", "archivio.DB3", true},
+        {"archivio.DB3", "archivio.DB3.db", false},
+        {"Conti.Db", "Conti.Db", true},
+        {"conti", "conti.db", true},
+    };
+    Spit(SettingsPath(), kDefaults);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " -> " + c.file);
+        const fs::path file = root / "pattern" / c.file;
+        fs::copy_file(root / "pattern" / "StudioVelmora.db", file);
+        if (!c.opens) {
+            user.ExpectBox(L"Errore!", Answer::Ok, L"IL FILE DATABASE (" + rtl::Widen(c.typed) + L") NON ESISTE");
+            user.ExpectBox(L"Errore!", Answer::Ok, L"L'inizializzazione del database è fallita");
+        }
+        {
+            TfrmMain form;
+            form.Form()->tbDBase->setText(QString::fromUtf8(c.typed));
+            form.FormActivate();
+            form.Form()->chkSaveOpt->setChecked(false);
+            EXPECT_EQ(form.TerminationRequested(), !c.opens);
+            if (c.opens) {
+                ASSERT_NE(form.pDatabase, nullptr);
+                EXPECT_TRUE(form.pDatabase->IsConnected());
+                EXPECT_TRUE(fs::equivalent(form.pDatabase->GetDatabase(), file));
+            }
+        }
+        EXPECT_EQ(user.PendingBoxes(), 0u);
+        fs::remove(file);
+    }
     EXPECT_EQ(user.Verify(), "");
 }
 

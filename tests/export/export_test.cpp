@@ -354,6 +354,37 @@ TEST(ExportRecord, BirthDataOnlyWithABirthplaceAndCleanedTextsStayCleaned)
               ";1;;Rossi  ;;;;;*;2;1980-01-02;Roma;00000;RM;0;;;00000;;;;;;;;;;;\r\n");
 }
 
+TEST(ExportRecord, ValuesAreWrittenWholeOrTheClientIsRefused)
+{
+    testutil::TempDir dir;
+    auto out = Orv_ZTAnagrafica::MakeOutputFile();
+    ASSERT_TRUE(out->Open(dir.File("one.txt").c_str(), OrvFile::ModeCreate));
+    Orv_ZTAnagrafica a;
+    a.SetOutputFile(out.get());
+    a.SetForeignFlag(0);
+    a.SetNaturalPerson(true);
+    a.SetBirthPlace(L"Roma");
+    ASSERT_TRUE(a.WriteRecord()); // civil status never given: -1
+
+    a.Clear();
+    a.SetForeignFlag(0);
+    a.SetCompanyName(L"Holding");
+    for (int form : {100, 2147483647}) {
+        a.SetLegalForm(form);
+        ASSERT_TRUE(a.WriteRecord()) << form;
+        EXPECT_FALSE(a.RecordRefused());
+    }
+    a.SetForeignFlag(1);
+    a.SetCountryName(std::wstring(81, L'Q').c_str());
+    EXPECT_FALSE(a.WriteRecord());
+    EXPECT_TRUE(a.RecordRefused());
+    out->Close();
+    EXPECT_EQ(testutil::ReadBytes(dir.File("one.txt")),
+              ";1;;;;;;;*;-1;;Roma;00000;;0;;;00000;;;;;;;;;;;\r\n"
+              ";9;100;;;Holding;;;;;;;;;0;;;00000;;;;;;;;;;;\r\n"
+              ";9;2147483647;;;Holding;;;;;;;;;0;;;00000;;;;;;;;;;;\r\n");
+}
+
 } // namespace
 
 namespace {
@@ -367,6 +398,46 @@ TEST_F(Export, ABlockFileThatCannotBeOpenedStopsTheExport)
     ASSERT_EQ(ui_.boxes.size(), 1u);
     EXPECT_EQ(ui_.boxes[0].text.rfind(L"Apertura di ", 0), 0u) << rtl::Narrow(ui_.boxes[0].text);
     EXPECT_EQ(ReadBack("CLIENTI.TXT", false).size(), 2u); // block 1 is kept whole
+}
+
+} // namespace
+
+namespace {
+
+// Clients whose values once came out cut, prefixed twice or in two encodings: the file holds
+// every value whole, in Windows-1252, or the client is refused with a word in the log.
+TEST_F(Export, OddValuesAreWrittenWholeInOneEncodingOrRefusedWithAWarning)
+{
+    char create[600];
+    std::snprintf(create, sizeof create, kClientTable, "Strani");
+    Sql(std::string(create) +
+        "INSERT INTO nazioni VALUES('Per\xC3\xB9', 0, 'PE'), ('" + std::string(81, 'Q') + "', 0, 'QQ');"
+        "INSERT INTO Strani VALUES"
+        "(0, '2001', 100, 'Gamma Holding', NULL, NULL, NULL, 'de123456789', 6, NULL, NULL, 'Weg 1',"
+        " 'n\xC2\xB0 5', '10115', 'Berlin', NULL, NULL, 'de'),"
+        "(0, '2002', 2, 'Andes SAC', NULL, NULL, NULL, 'pe2055', 6, NULL, NULL, 'Av Lima 3',"
+        " '\xE2\x84\x96 7', '15001', 'Lima', NULL, NULL, 'PE'),"
+        "(0, '2003', 2, 'Lungo Srl', NULL, NULL, NULL, 'QQ1', 6, NULL, NULL, NULL, NULL, NULL, NULL, NULL,"
+        " NULL, 'QQ'),"
+        "(1, '2004', NULL, NULL, NULL, NULL, 'RSSMRA80A01H501U', NULL, 1, 'Mario', 'Rossi', NULL, NULL, NULL,"
+        " 'Milano', 'MI', NULL, 'IT');");
+    auto out = Output("STRANI.TXT");
+    ASSERT_TRUE(a_.Export("Strani", true));
+    out->Close();
+    EXPECT_TRUE(ui_.boxes.empty());
+
+    EXPECT_EQ(testutil::ReadBytes(dir_.File("STRANI.TXT")),
+              "2001;9;100;;;Gamma Holding;DE123456789;de123456789;;;;;;;1;;;;;;Weg 1;n\xB0 5;10115;Berlin;"
+              "GERMANIA;DE;DE123456789;DE123456789;\r\n"
+              "2002;6;2;;;Andes SAC;PE2055;pe2055;;;;;;;1;;;;;;Av Lima 3;  7;15001;Lima;Per\xF9;PE;PE2055;"
+              "PE2055;\r\n"
+              "2004;1;;Rossi;Mario;;RSSMRA80A01H501U;;;;;;;;0;;;00000;Milano;MI;;;;;;;;;\r\n");
+    EXPECT_EQ(log_, (std::vector<std::wstring>{
+                        L"1 (W) Soggetto=pe2055 - Campo AZT_FA_NUM_CIV: caratteri non previsti dalla codifica "
+                        L"Windows-1252 sostituiti da spazi",
+                        L"1 (W) Soggetto=QQ1 - Campo AZT_FA_NAZIONE: 81 caratteri, il campo ne contiene 80 => "
+                        L"Non esportata",
+                    }));
 }
 
 } // namespace

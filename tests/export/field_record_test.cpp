@@ -87,15 +87,14 @@ TEST(OrvRecord, ParseLineCutsEveryFieldIndependently)
     EXPECT_STREQ(r.Field(0)->CStr(), "");
 }
 
-TEST(OrvRecord, ParseLineNeverSplitsACharacter)
+TEST(OrvRecord, ParseLinePositionsCountCharacters)
 {
-    // "è" takes bytes 3 and 4 of the line: a field ending on byte 3 leaves it out, a field
-    // starting on byte 4 does not take its second half.
-    OrvRecord r(Layout({{"A", 1, 3}, {"B", 4, 3}, {"C", 1, 4}}));
+    // "è" is the third character (bytes 3 and 4 of the UTF-8 line).
+    OrvRecord r(Layout({{"A", 1, 3}, {"B", 4, 3}, {"C", 3, 2}}));
     r.ParseLine("ab\xC3\xA8xyz");
-    EXPECT_EQ(r.Field(0)->Value(), "ab");
-    EXPECT_EQ(r.Field(1)->Value(), "xy");
-    EXPECT_EQ(r.Field(2)->Value(), "ab\xC3\xA8");
+    EXPECT_EQ(r.Field(0)->Value(), "ab\xC3\xA8");
+    EXPECT_EQ(r.Field(1)->Value(), "xyz");
+    EXPECT_EQ(r.Field(2)->Value(), "\xC3\xA8x");
 }
 
 TEST(OrvRecord, PlacesFieldsWithoutStartAfterThePreviousOne)

@@ -60,6 +60,8 @@ TEST_F(Delimited, ReadsSegmentsIntoTheFirstTypesFields)
         {"x;y\nlast;one", {{"x", "y", ""}, {"last", "one", ""}}, false}, // no final LF
         {"a;b;c;", {{"a", "b", "c"}}, false},                      // the same at the end of the file
         {"a\tb;\x01;c\n", {{"a b", " ", "c"}}, false},             // control characters read as blanks
+        // Windows-1252, or UTF-8 after its byte-order mark; what neither defines reads as a blank.
+        {"perch\xE9;\x92;\x81\n", {{"perch\xC3\xA9", "\xE2\x80\x99", " "}}, false},
         {"\xEF\xBB\xBFperch\xC3\xA9;\xE2\x80\x99;\xFF\n", {{"perch\xC3\xA9", "\xE2\x80\x99", " "}}, false},
         {"", {}, false},
     };
@@ -82,7 +84,7 @@ TEST_F(Delimited, IgnoredCharacterAndApostropheDoubling)
     t_.SetIgnoredChar('\0');
     t_.SetApostropheDoubling(true);
     // The currency sign is data like any other letter: only apostrophes are doubled.
-    EXPECT_EQ(ReadAll("dell'anno;a''b;\xC2\xA4\n"), (Rows{{"dell''anno", "a''''b", "\xC2\xA4"}}));
+    EXPECT_EQ(ReadAll("dell'anno;a''b;\xA4\n"), (Rows{{"dell''anno", "a''''b", "\xC2\xA4"}}));
     t_.SetApostropheDoubling(false);
     EXPECT_EQ(ReadAll("dell'anno\n"), (Rows{{"dell'anno", "", ""}}));
 }
@@ -96,6 +98,22 @@ TEST_F(Delimited, AnOverLongLineIsConsumedWholeAndFlagged)
     EXPECT_EQ(ReadAll("a;" + longSegment + ";c\r\nnext\r\n", &overflow),
               (Rows{{"a", std::string(10, 'x'), "c"}, {"next", "", ""}}));
     EXPECT_TRUE(overflow);
+}
+
+TEST_F(Delimited, AFirstLineLongerThanTheDetectionLooksStillOpens)
+{
+    // Record length 10: no line end among the first 24 bytes and no whole number of records,
+    // which a typed record file refuses; a delimited file is read line by line all the same.
+    const std::string path = dir_.File("long.txt");
+    WriteBytes(path, std::string(30, 'a') + ";b\nc\n");
+    t_.SetRecordLength(10);
+    t_.DeclareRecord(ThreeFields(40));
+    ASSERT_TRUE(t_.Open(path.c_str(), OrvFile::ModeReadOnly));
+    EXPECT_FALSE(t_.Status().Has(OrvTrack::ErrNoWholeRecords));
+    ASSERT_TRUE(t_.ReadRecord(-1));
+    EXPECT_EQ(t_.CurrentRecord().Field(1)->Value(), "b");
+    ASSERT_TRUE(t_.ReadRecord(-1));
+    EXPECT_EQ(t_.CurrentRecord().Field(0)->Value(), "c");
 }
 
 TEST_F(Delimited, CountFieldsKeepsTheReadPosition)
@@ -135,7 +153,7 @@ TEST_F(Delimited, WritesEveryFieldFollowedBySeparatorAndReadsItBack)
     EXPECT_EQ(w.MendedFields(), (std::vector<std::string>{"F1", "F3"}));
     w.Close();
 
-    EXPECT_EQ(ReadBytes(path), "ABCDEF;;D'Ami;\r\na b  ;caffè;x y;\r\n");
+    EXPECT_EQ(ReadBytes(path), "ABCDEF;;D'Ami;\r\na b  ;caff\xE8;x y;\r\n");
     EXPECT_EQ(ReadAll(ReadBytes(path)), (Rows{{"ABCDEF", "", "D'Ami"}, {"a b  ", "caffè", "x y"}}));
 }
 

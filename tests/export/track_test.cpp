@@ -67,12 +67,12 @@ TEST_F(TrackFile, RecognisesDeclaredTypesAndSplitsFields)
     t.SetCodeArea(1, 2);
     t.DeclareRecord(TypeLayout("PRIMO", "A1"));
     t.DeclareRecord(TypeLayout("SECONDO", "B2"));
-    ASSERT_TRUE(t.Open(Make("B2xyz12345\nC3xyz\n\nA1abc\n").c_str(), OrvFile::ModeReadOnly));
+    ASSERT_TRUE(t.Open(Make("B2x\xE8z12345\nC3xyz\n\nA1abc\n").c_str(), OrvFile::ModeReadOnly));
     ASSERT_TRUE(t.LineMode());
 
     ASSERT_TRUE(t.ReadRecord(-1));
     EXPECT_EQ(t.CurrentType(), 1);
-    EXPECT_STREQ(t.CurrentRecord().Field(1)->CStr(), "xyz");
+    EXPECT_STREQ(t.CurrentRecord().Field(1)->CStr(), "x\xC3\xA8z"); // Windows-1252 in the file
     EXPECT_STREQ(t.CurrentRecord().Field(2)->CStr(), "12345");
 
     EXPECT_FALSE(t.ReadRecord(-1)); // C3: not declared
@@ -149,12 +149,14 @@ TEST_F(TrackFile, WritesRecordsWithCodeDefaultsAndValuesAtTheirPositions)
 
     ASSERT_TRUE(t.NewRecordByName("B2"));
     t.CurrentRecord().FieldByName("X").SetText("caffè"); // 5 characters, 6 bytes
-    t.CurrentRecord().FieldByName("Y").SetText("YYYYY");
+    t.CurrentRecord().FieldByName("Y").SetText("\xC5\x81YYYY"); // "Ł" has no byte in the file
     ASSERT_TRUE(t.WriteCurrent(-1));
+    EXPECT_EQ(t.UnencodableFields(), std::vector<std::string>{"Y"});
 
     ASSERT_TRUE(t.NewRecord(0));
     t.CurrentRecord().Field(0)->SetText("zz");
     ASSERT_TRUE(t.WriteCurrentFilled(-1, '*'));
+    EXPECT_TRUE(t.UnencodableFields().empty());
 
     // No match: no current record, a blank buffer, and false.
     EXPECT_FALSE(t.NewRecordByName("TERZO"));
@@ -162,10 +164,15 @@ TEST_F(TrackFile, WritesRecordsWithCodeDefaultsAndValuesAtTheirPositions)
     EXPECT_FALSE(t.NewRecord(2));
     t.Close();
 
-    // The character that would not fit stays out: the next field is untouched.
+    // Windows-1252, one byte a character: "caffè" fills its five places exactly.
     EXPECT_EQ(ReadBytes(path), "A1dflt      \r\n"
-                               "B2caff YYYYY\r\n"
+                               "B2caff\xE8 YYYY\r\n"
                                "**zz        \r\n");
+
+    ASSERT_TRUE(t.Open(path.c_str(), OrvFile::ModeReadOnly));
+    ASSERT_TRUE(t.ReadRecord(1));
+    EXPECT_EQ(t.CurrentRecord().FieldByName("X").Value(), "caff\xC3\xA8");
+    EXPECT_EQ(t.CurrentRecord().FieldByName("Y").Value(), " YYYY");
 }
 
 TEST_F(TrackFile, ClearRecordWithOneTypeEmptiesItsValues)

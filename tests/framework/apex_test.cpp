@@ -20,9 +20,10 @@ TEST(Apex, DoublesEveryApostropheOnce)
 TEST(Apex, SecondCallReplacesTheFirstResult)
 {
     OrvApex apex;
-    const wchar_t *first = apex.QuoteSql(L"a'b");
-    std::wstring kept = first;
-    apex.QuoteSql(L"x");
-    EXPECT_EQ(kept, L"a''b");
-    EXPECT_STREQ(apex.QuoteSql(L"c'"), L"c''");
+    EXPECT_STREQ(apex.QuoteSql(L"a'b"), L"a''b");
+    // Shorter than the first result: nothing of it may be left over or kept instead.
+    EXPECT_STREQ(apex.QuoteSql(L"x"), L"x");
+    EXPECT_STREQ(apex.QuoteSql(L""), L"");
+    EXPECT_STREQ(apex.QuoteSqlA("d'"), "d''");
+    EXPECT_STREQ(apex.QuoteSqlA("e"), "e");
 }

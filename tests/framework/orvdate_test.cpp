@@ -4,6 +4,7 @@
 
 #include "framework/orvdate.h"
 #include "platform/rtl/clock.h"
+#include "platform/spreadsheet/spreadsheet.h"
 
 namespace {
 
@@ -177,10 +178,12 @@ TEST_F(OrvDateTest, SerialsOfThe1900System)
         Ymd date;
         int serial;
     } cases[] = {
-        {{1, 1, 1900}, 1},      {{28, 2, 1900}, 59},    {{29, 2, 1900}, 60},
-        {{1, 3, 1900}, 61},     {{31, 12, 1900}, 366},  {{1, 1, 2000}, 36526},
-        {{15, 3, 2024}, 45366}, {{31, 12, 2100}, 73415}, {{1, 1, 2101}, 73417},
-        {{31, 12, 9999}, 2958525}, // a leap day every fourth year, centuries included
+        {{1, 1, 1900}, 1},          {{28, 2, 1900}, 59},        {{29, 2, 1900}, 60},
+        {{1, 3, 1900}, 61},         {{31, 12, 1900}, 366},      {{1, 1, 2000}, 36526},
+        {{15, 3, 2024}, 45366},     {{28, 2, 2100}, 73109},     {{1, 3, 2100}, 73110},
+        {{31, 12, 2100}, 73415},    {{1, 1, 2101}, 73416},      {{1, 3, 2200}, 109634},
+        {{1, 3, 2300}, 146158},     {{29, 2, 2400}, 182682},    {{1, 3, 2400}, 182683},
+        {{31, 12, 9999}, 2958465},
     };
     for (const Case &c : cases) {
         OrvDate d;
@@ -194,23 +197,58 @@ TEST_F(OrvDateTest, SerialsOfThe1900System)
     OrvDate d;
     EXPECT_FALSE(d.SetSerial(0));
     EXPECT_FALSE(d.SetSerial(-657000)) << "a very negative serial must not wrap into a valid year";
-    EXPECT_FALSE(d.SetSerial(73416)) << "the serial after 2100-12-31 names no day";
-    EXPECT_FALSE(d.SetSerial(2958526));
+    EXPECT_FALSE(d.SetSerial(2958466)) << "10000-01-01";
     EXPECT_FALSE(d.SetSerial(2147483647));
     EXPECT_EQ(d.Serial(), -1);
     EXPECT_EQ(d.DayOfYear(), 0);
 }
 
-TEST_F(OrvDateTest, SerialRoundTripsEveryDay)
+// Day by day from the first to the last date a workbook can hold, the serial is the
+// spreadsheet layer's own and grows by one a day, in both directions.
+TEST_F(OrvDateTest, SerialIsTheSpreadsheetsForEveryDay)
 {
+    SpreadsheetBook book(SpreadsheetBook::Kind::Xlsx);
     OrvDate d;
     ASSERT_TRUE(d.Set(1, 1, 1900));
-    for (int serial = 1; serial <= 80000; ++serial) {
-        if (serial == 73416)
-            continue;
-        ASSERT_TRUE(d.SetSerial(serial)) << serial;
-        ASSERT_EQ(d.Serial(), serial);
+    for (int serial = 1;; ++serial) {
+        ASSERT_EQ(d.Serial(), serial) << d.ToText();
+        ASSERT_EQ(book.SerialFromDate(d.Year(), d.Month(), d.Day()), serial) << d.ToText();
+        OrvDate back;
+        ASSERT_TRUE(back.SetSerial(serial)) << serial;
+        ASSERT_TRUE(back.Day() == d.Day() && back.Month() == d.Month() && back.Year() == d.Year()) << serial;
+        if (serial == 2958465)
+            break;
+        ASSERT_TRUE(d.AddDays(1)) << d.ToText();
     }
+    EXPECT_EQ(d.ToText(), "31/12/9999");
+    EXPECT_FALSE(d.AddDays(1));
+}
+
+TEST_F(OrvDateTest, DayArithmeticAcrossTheCenturies)
+{
+    struct Case {
+        Ymd from;
+        int days;
+        Ymd want;
+    } cases[] = {
+        {{31, 12, 2100}, 1, {1, 1, 2101}},    {{1, 1, 2101}, -1, {31, 12, 2100}},
+        {{15, 6, 2100}, 365, {15, 6, 2101}},  {{28, 2, 2100}, 1, {1, 3, 2100}},
+        {{1, 3, 2100}, -1, {28, 2, 2100}},    {{28, 2, 2200}, 1, {1, 3, 2200}},
+        {{28, 2, 2300}, 1, {1, 3, 2300}},     {{28, 2, 2400}, 1, {29, 2, 2400}},
+        {{29, 2, 2400}, 1, {1, 3, 2400}},     {{1, 1, 2000}, 146097, {1, 1, 2400}},
+        {{1, 1, 2400}, -146097, {1, 1, 2000}}, {{1, 3, 1900}, -1, {29, 2, 1900}},
+    };
+    for (const Case &c : cases) {
+        OrvDate d;
+        ASSERT_TRUE(d.Set(c.from.d, c.from.m, c.from.y));
+        EXPECT_TRUE(d.AddDays(c.days)) << c.from.d << "/" << c.from.m << "/" << c.from.y << " + " << c.days;
+        ExpectDate(d, c.want, "AddDays");
+    }
+    OrvDate a, b;
+    ASSERT_TRUE(a.Set(1, 1, 2101));
+    ASSERT_TRUE(b.Set(31, 12, 2100));
+    EXPECT_TRUE(a.IsAfter(b));
+    EXPECT_EQ(a.DayNumber() - b.DayNumber(), 1);
 }
 
 TEST_F(OrvDateTest, DayOfYear)

@@ -1,5 +1,6 @@
 #include "platform/spreadsheet/xls/biff_record_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/spreadsheet/xls/biff_records.h"
@@ -41,6 +42,48 @@ RecordBody& RecordBody::Text8(std::u16string_view text) {
 
 void RecordBody::PatchU32(std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes_[at + i] = std::byte(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::size_t ContinuedBody::Room() const { return rec::MAX_BODY - pieces_.back().size(); }
+
+void ContinuedBody::NewPiece() {
+    done_ += 4 + pieces_.back().size();
+    pieces_.emplace_back();
+}
+
+void ContinuedBody::KeepTogether(std::size_t n) {
+    if (Room() < n) NewPiece();
+}
+
+ContinuedBody& ContinuedBody::U8(std::uint8_t v) {
+    if (Room() == 0) NewPiece();
+    pieces_.back().push_back(std::byte{v});
+    return *this;
+}
+
+ContinuedBody& ContinuedBody::Bytes(std::string_view bytes) {
+    for (char c : bytes) U8(static_cast<std::uint8_t>(c));
+    return *this;
+}
+
+ContinuedBody& ContinuedBody::Chars(std::u16string_view text, bool compressed) {
+    const std::size_t width = compressed ? 1 : 2;
+    std::size_t done = 0;
+    while (done < text.size()) {
+        if (Room() < width) {
+            NewPiece();
+            pieces_.back().push_back(std::byte{static_cast<std::uint8_t>(compressed ? 0 : 1)});
+        }
+        const std::size_t n = std::min(text.size() - done, Room() / width);
+        auto& piece = pieces_.back();
+        for (std::size_t k = 0; k < n; ++k) {
+            const char16_t c = text[done + k];
+            piece.push_back(std::byte(static_cast<std::uint8_t>(c)));
+            if (!compressed) piece.push_back(std::byte(static_cast<std::uint8_t>(c >> 8)));
+        }
+        done += n;
+    }
+    return *this;
 }
 
 void BiffRecordWriter::Header(std::uint16_t opcode, std::size_t length) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace spreadsheet::xls {
@@ -29,6 +30,37 @@ public:
 
 private:
     std::vector<std::byte> bytes_;
+};
+
+// The body of a record that carries texts, cut into the record's own body and
+// the bodies of the CONTINUE records after it. BIFF8 lets a text's characters
+// break only between two characters, and the piece that carries on a character
+// run starts with the text's option byte again; any other bytes simply run on
+// across the limit.
+class ContinuedBody {
+public:
+    ContinuedBody() : pieces_(1) {}
+    // Starts a new piece unless n more bytes fit in this one: for fields that
+    // must not be cut (a text's length and option byte with its first character).
+    void KeepTogether(std::size_t n);
+    ContinuedBody& U8(std::uint8_t v);
+    ContinuedBody& U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8)); }
+    ContinuedBody& U32(std::uint32_t v) { return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16)); }
+    ContinuedBody& Bytes(std::string_view bytes);
+    // The characters of a text whose option byte was just written: one byte
+    // each when compressed, else two.
+    ContinuedBody& Chars(std::u16string_view text, bool compressed);
+    // Where the next byte goes: in the stream from the first record's header,
+    // and in the current record from its header.
+    std::uint64_t StreamPosition() const { return done_ + 4 + pieces_.back().size(); }
+    std::size_t RecordPosition() const { return 4 + pieces_.back().size(); }
+    std::vector<std::vector<std::byte>> TakePieces() { return std::move(pieces_); }
+
+private:
+    std::size_t Room() const;
+    void NewPiece();
+    std::vector<std::vector<std::byte>> pieces_;
+    std::uint64_t done_ = 0;  // headers and bodies of the finished pieces
 };
 
 class BiffRecordWriter {

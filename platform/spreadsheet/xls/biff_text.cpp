@@ -124,34 +124,72 @@ std::string PieceReader::Raw(std::size_t n) {
     return out;
 }
 
-std::u16string PieceReader::Chars(std::size_t cch, bool high) {
+namespace {
+
+// One UTF-16 unit onto UTF-8 text, pairing surrogates as Utf16ToUtf8 does; a
+// high surrogate waits in lead for the unit after it.
+void AppendUnit(std::string& out, char16_t c, char16_t& lead) {
+    if (lead) {
+        const char16_t first = lead;
+        lead = 0;
+        if (c >= 0xDC00 && c <= 0xDFFF) {
+            rtl::AppendUtf8(out, 0x10000 + ((first - 0xD800) << 10) + (c - 0xDC00));
+            return;
+        }
+        rtl::AppendUtf8(out, 0xFFFD);
+    }
+    if (c >= 0xD800 && c <= 0xDBFF) lead = c;
+    else if (c < 0x80) out.push_back(static_cast<char>(c));
+    else rtl::AppendUtf8(out, c);  // a lone low surrogate becomes U+FFFD
+}
+
+}  // namespace
+
+std::string PieceReader::Utf8Chars(std::size_t cch, bool high) {
     // At least one byte per character must remain, or the count is a lie.
     if (cch > remaining_) Fail("testo più lungo dei dati rimasti");
-    std::u16string out;
+    std::string out;
     out.reserve(cch);
-    while (out.size() < cch) {
+    char16_t lead = 0;
+    for (std::size_t done = 0; done < cch;) {
         if (pos_ >= (piece_ < pieces_.size() ? pieces_[piece_].size() : 0)) {
             // A new piece: its first byte tells the width of the characters that follow.
             if (!NextPiece()) Fail("testo interrotto senza record CONTINUE");
             high = U8() & 0x01;
             continue;
         }
-        // The characters this piece holds, copied in one go.
+        // The characters this piece holds, converted in one go.
         const auto piece = pieces_[piece_];
         const std::size_t width = high ? 2 : 1;
-        const std::size_t n = std::min(cch - out.size(), (piece.size() - pos_) / width);
+        const std::size_t n = std::min(cch - done, (piece.size() - pos_) / width);
         // A UTF-16 character never straddles two pieces; if it does, the file lies.
         if (n == 0) Fail("carattere diviso tra due record CONTINUE");
-        const std::byte* p = piece.data() + pos_;
+        const auto* p = reinterpret_cast<const unsigned char*>(piece.data() + pos_);
         if (high) {
-            for (std::size_t i = 0; i < n; ++i)
-                out.push_back(static_cast<char16_t>(static_cast<unsigned>(p[2 * i]) | (static_cast<unsigned>(p[2 * i + 1]) << 8)));
+            for (std::size_t i = 0; i < n; ++i) AppendUnit(out, static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8)), lead);
         } else {
-            for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char16_t>(p[i]));
+            if (lead) {  // the surrogate before had no pair
+                rtl::AppendUtf8(out, 0xFFFD);
+                lead = 0;
+            }
+            // Latin-1: runs of ASCII are copied as they are.
+            for (std::size_t i = 0; i < n;) {
+                std::size_t ascii = i;
+                while (ascii < n && p[ascii] < 0x80) ++ascii;
+                out.append(reinterpret_cast<const char*>(p + i), ascii - i);
+                if (ascii < n) {
+                    out.push_back(static_cast<char>(0xC0 | (p[ascii] >> 6)));
+                    out.push_back(static_cast<char>(0x80 | (p[ascii] & 0x3F)));
+                    ++ascii;
+                }
+                i = ascii;
+            }
         }
         pos_ += n * width;
         remaining_ -= n * width;
+        done += n;
     }
+    if (lead) rtl::AppendUtf8(out, 0xFFFD);
     return out;
 }
 

@@ -36,7 +36,8 @@ public:
     std::uint32_t U32();
     void Skip(std::size_t n);
     std::string Raw(std::size_t n);  // n bytes, across pieces
-    std::u16string Chars(std::size_t cch, bool highByte);
+    // cch characters as UTF-8 (an unpaired surrogate becomes U+FFFD).
+    std::string Utf8Chars(std::size_t cch, bool highByte);
     // Bytes left from the current position to the end of the last piece.
     std::size_t Remaining() const;
     [[noreturn]] void Fail(const std::string& what) const;

@@ -1,7 +1,5 @@
 #include "platform/spreadsheet/xls/compound_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <gsf/gsf.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
@@ -11,15 +9,14 @@
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fmt/format.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include "platform/rtl/filereplace.h"
 #include "platform/spreadsheet/xls/xls_error.h"
 
 namespace spreadsheet::xls {
@@ -88,7 +85,10 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
     }
     CompoundContent out;
     bool found = false;
-    bool oldBook = false;
+    // Excel 5 named its stream "Book", and some writers still store a BIFF8
+    // workbook under that name: the stream is taken when there is no
+    // "Workbook", and its BOF record tells the version.
+    std::optional<std::vector<std::byte>> book;
     const int count = gsf_infile_num_children(ole.get());
     for (int i = 0; i < count; ++i) {
         const char* name = gsf_infile_name_by_index(ole.get(), i);
@@ -103,15 +103,15 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
             out.workbook = ReadWhole(child.get(), "Workbook");
             found = true;
         } else if (g_ascii_strcasecmp(name, "Book") == 0) {
-            oldBook = true;
+            // Beside a "Workbook" it is the older copy of a dual-format file, gone on save.
+            if (!book) book = ReadWhole(child.get(), "Book");
         } else {
             out.others.push_back({n, ReadWhole(child.get(), n.c_str())});
         }
     }
     if (!found) {
-        if (oldBook)
-            throw XlsError("Formato Excel non supportato: file di Excel 5.0/95 (BIFF5); salvarlo come Excel 97-2003");
-        throw XlsError("Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel");
+        if (!book) throw XlsError("Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel");
+        out.workbook = std::move(*book);
     }
     return out;
 }
@@ -165,38 +165,9 @@ std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, co
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const std::byte> bytes) {
-    const auto slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-    std::string tmp = (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) + ".xls-XXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        throw XlsError(fmt::format("Impossibile creare un file temporaneo nella cartella {}: {}", folder,
-                                   std::strerror(errno)));
-    tmp = name.data();
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<std::size_t>(n);
-    }
-    int saved = errno;
-    if (ok && ::fsync(fd) != 0) { ok = false; saved = errno; }
-    if (::close(fd) != 0 && ok) { ok = false; saved = errno; }
-    if (ok) {
-        // mkstemp gives 0600; a workbook should get the usual permissions.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(tmp.c_str(), 0666 & ~mask);
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) { ok = false; saved = errno; }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        throw XlsError(fmt::format("Impossibile salvare il file {}: {}", path, std::strerror(saved)));
-    }
+    std::string error;
+    if (!rtl::ReplaceFileContents(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        throw XlsError(error);
 }
 
 }  // namespace spreadsheet::xls

@@ -15,20 +15,21 @@ struct NamedStream {
 };
 
 struct CompoundContent {
-    std::vector<std::byte> workbook;   // the "Workbook" stream
+    std::vector<std::byte> workbook;   // the "Workbook" stream, or else the "Book" stream
     std::vector<NamedStream> others;   // other top-level streams (document properties, ...)
 };
 
 // Fails with an XlsError (Italian text) when the file is no compound file, has
-// no BIFF8 workbook stream (an older Excel file), or cannot be read.
+// no workbook stream, or cannot be read. Which BIFF version the stream holds
+// is left to its BOF record.
 CompoundContent ReadCompoundFile(const std::string& path);
 CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes);
 
 // The container bytes for a workbook stream and the streams beside it.
 std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, const std::vector<NamedStream>& others);
 
-// Writes bytes to a temporary file in path's folder and renames it over path
-// only when everything was written; a failure leaves path untouched.
+// Replaces path with bytes in one step (rtl::ReplaceFileContents); a failure
+// leaves path untouched.
 void WriteFileAtomically(const std::string& path, std::span<const std::byte> bytes);
 
 }  // namespace spreadsheet::xls

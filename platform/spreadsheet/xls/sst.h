@@ -15,12 +15,12 @@ struct SstFormatting {
     std::string phonetic;
 };
 
-// Reads every string of an SST record and its CONTINUE records. Rich-text
+// Reads every string of an SST record and its CONTINUE records, as UTF-8. Rich-text
 // runs and phonetic data are skipped, or kept in formatting (by string index,
 // only for strings that have some) when asked for. A count larger than the
 // data holds ends the table at the last whole string; a string cut off fails
 // with an XlsError.
-std::vector<std::u16string> ReadSST(const BiffRecord& record,
+std::vector<std::string> ReadSST(const BiffRecord& record,
                                     std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting = nullptr);
 
 struct SstPieces {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/spreadsheet/xls/biff_record_reader.h"
@@ -46,6 +47,33 @@ bool IsCellRecord(std::uint16_t id) {
 
 [[noreturn]] void Fail(const std::string& text) { throw XlsError(text); }
 
+// The text of a STRING record (a formula's text result). Earlier versions of
+// this program cut a long one at the record limit like any other body, so its
+// CONTINUE records lack the option byte each must start with and may split a
+// character: a record whose bytes after the header are the characters and
+// nothing else is read that way when it does not read as BIFF8 lays it out.
+std::string ReadSTRING(const BiffRecord& r) {
+    PieceReader in(r.Pieces(), r.opcode, r.offset);
+    const std::size_t cch = in.U16();
+    const bool high = in.U8() & 0x01;
+    std::optional<std::string> text;
+    std::string error;
+    try {
+        text = in.Utf8Chars(cch, high);
+        if (in.Remaining() == 0 || r.continues.empty()) return *text;
+    } catch (const XlsError& e) {
+        error = e.what();
+    }
+    const std::vector<std::byte> joined = r.Joined();
+    if (!r.continues.empty() && joined.size() - 3 == cch * (high ? 2 : 1)) {
+        PieceReader whole({joined}, r.opcode, r.offset);
+        whole.Skip(3);
+        return whole.Utf8Chars(cch, high);
+    }
+    if (text) return *text;
+    throw XlsError(error);
+}
+
 void CheckBof(const BiffRecord& r, std::uint16_t expectedType, const char* where) {
     if (r.opcode != rec::BOF) {
         if (r.opcode == 0x0009 || r.opcode == 0x0209 || r.opcode == 0x0409)
@@ -72,7 +100,8 @@ struct SheetEntry {
 
 struct Globals {
     std::vector<SheetEntry> sheets;
-    std::vector<std::u16string> sst;
+    std::vector<std::string> sst;       // UTF-8; moved into the pool once the globals are read
+    std::size_t sstCount = 0;
     std::vector<int> xfToFormat;          // XF index -> model format, -1 for style XFs
     std::vector<std::string> sheetByXti;  // EXTERNSHEET index -> sheet name, "" when not a local sheet
 };
@@ -216,8 +245,9 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
             }
             case kTABID: break;  // one id per sheet: rebuilt by whoever needs it
             case rec::SST: {
+                // Rich-text runs matter only to a save.
                 std::vector<std::pair<std::uint32_t, SstFormatting>> formatting;
-                g.sst = ReadSST(r, &formatting);
+                g.sst = ReadSST(r, book.forReading ? nullptr : &formatting);
                 std::string& blob = native::Slot(book.native, native::kSstFormatting);
                 for (const auto& [index, f] : formatting) {
                     blob += native::U32Blob(index);
@@ -272,11 +302,36 @@ private:
     Cell& Put(RecordCursor& cur, std::uint32_t row, std::uint32_t col, std::uint16_t xf) {
         cur.Require(col < kMaxColumns, "colonna oltre i limiti del foglio");
         pendingString_ = nullptr;
-        Cell& c = sheet_.AppendCell(row, col);
+        Cell& c = Place(row, col);
         c = Cell{};
         c.col = col;
         c.format = FormatOf(xf);
         return c;
+    }
+    // Cells come row by row: those of the row being read gather here and go into
+    // the sheet in one piece, so each row's cells take one allocation of their size.
+    Cell& Place(std::uint32_t row, std::uint32_t col) {
+        if (!rowCells_.empty() && row == rowIndex_ && rowCells_.back().col < col) return rowCells_.emplace_back();
+        FlushRow();
+        // A row that already has cells (records out of order) takes the cell in place.
+        if (std::int64_t{row} <= lastRowWithCells_) {
+            if (const Row* existing = sheet_.FindRow(row); existing && !existing->cells.empty())
+                return sheet_.Put(row, col);
+        }
+        rowIndex_ = row;
+        return rowCells_.emplace_back();
+    }
+    void FlushRow() {
+        if (rowCells_.empty()) return;
+        // The row's ROW record, when there is one, came with its block of 32 just before.
+        auto& rows = sheet_.rows;
+        Row* target = nullptr;
+        for (std::size_t i = rows.size(); !target && i > 0 && i + 32 > rows.size() && rows[i - 1].index >= rowIndex_; --i)
+            if (rows[i - 1].index == rowIndex_) target = &rows[i - 1];
+        if (!target) target = &sheet_.TouchRow(rowIndex_);
+        target->cells.assign(rowCells_.begin(), rowCells_.end());
+        lastRowWithCells_ = std::max<std::int64_t>(lastRowWithCells_, rowIndex_);
+        rowCells_.clear();
     }
     void ReadFORMULA(const BiffRecord& r);
     void ReadCOLINFO(RecordCursor& cur);
@@ -290,6 +345,9 @@ private:
     Sheet& sheet_;
     const Globals& g_;
     Cell* pendingString_ = nullptr;
+    std::vector<Cell> rowCells_;
+    std::uint32_t rowIndex_ = 0;
+    std::int64_t lastRowWithCells_ = -1;  // in the sheet, gathered rows flushed
     struct PendingShared { std::uint32_t row, col, master_row, master_col; };
     std::vector<PendingShared> shared_;
     struct ArrayFormula {
@@ -332,7 +390,7 @@ void SheetReader::ReadROW(const BiffRecord& r) {
     row.hidden = flags & 0x0020;
     if (flags & 0x0040) row.height = (height & 0x7FFF) / 20.0;  // a height of its own
     if (flags & 0x0080) row.format = static_cast<int32_t>(FormatOf(xf & 0x0FFF));
-    row.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+    if (!book_.forReading) row.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
 }
 
 void SheetReader::ReadFORMULA(const BiffRecord& r) {
@@ -469,9 +527,19 @@ void SheetReader::Read(BiffRecordReader& reader) {
             }
             case rec::FILEPASS:
                 Fail("La cartella di lavoro è protetta da password (cifrata)");
-            case rec::INDEX: case rec::DIMENSIONS: case rec::DBCELL: break;  // rebuilt on save
+            case rec::DIMENSIONS:
+                // Room for the rows it announces, within the format's 65 536.
+                if (sheet_.rows.empty() && r.body.size() >= 8) {
+                    cur.U32();
+                    sheet_.rows.reserve(std::min<std::uint32_t>(cur.U32(), 65536));
+                }
+                break;  // rebuilt on save
+            case rec::INDEX: case rec::DBCELL: break;  // rebuilt on save
             case rec::COLINFO: ReadCOLINFO(cur); break;
-            case rec::ROW: ReadROW(r); break;
+            case rec::ROW:
+                FlushRow();  // rows stay in order in the sheet
+                ReadROW(r);
+                break;
             case rec::NUMBER: {
                 const std::uint16_t row = cur.U16(), col = cur.U16(), xf = cur.U16();
                 const double v = cur.F64();
@@ -508,7 +576,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
             case rec::LABELSST: {
                 const std::uint16_t row = cur.U16(), col = cur.U16(), xf = cur.U16();
                 const std::uint32_t index = cur.U32();
-                cur.Require(index < g_.sst.size(), "indice di stringa condivisa oltre la tabella SST");
+                cur.Require(index < g_.sstCount, "indice di stringa condivisa oltre la tabella SST");
                 Cell& c = Put(cur, row, col, xf);
                 c.kind = CellKind::Text;
                 c.text = index;  // the pool starts with the SST, in its order
@@ -552,15 +620,11 @@ void SheetReader::Read(BiffRecordReader& reader) {
                 break;
             }
             case rec::FORMULA: ReadFORMULA(r); break;
-            case rec::STRING: {
+            case rec::STRING:
                 if (!pendingString_) break;
-                PieceReader in(r.Pieces(), r.opcode, r.offset);
-                const std::size_t cch = in.U16();
-                const bool high = in.U8() & 0x01;
-                pendingString_->text = book_.AddString(Utf16ToUtf8(in.Chars(cch, high)));
+                pendingString_->text = book_.AddString(ReadSTRING(r));
                 pendingString_ = nullptr;
                 break;
-            }
             case rec::SHRFMLA: {
                 const std::uint16_t firstRow = cur.U16();
                 cur.U16();
@@ -616,6 +680,9 @@ void SheetReader::Read(BiffRecordReader& reader) {
         }
     }
     if (!ended) Fail(fmt::format("File .xls troncato: manca il record EOF del foglio \"{}\"", sheet_.name));
+    FlushRow();
+    // The rows were filled in blocks rather than cell by cell: count the used range once.
+    sheet_.RowsReplaced();
     ResolveShared();
     native::Slot(sheet_.native, native::kSheetHead) = std::move(head);
     native::Slot(sheet_.native, native::kSheetTail) = std::move(tail);
@@ -649,10 +716,9 @@ void LoadWorkbook(CompoundContent content, Book& book) {
     book.origin = "xls";
     ReadGlobals(stream, book, g);
     // The pool starts with the shared strings, index for index.
-    for (auto& s : g.sst) {
-        book.AppendString(Utf16ToUtf8(s));
-        std::u16string().swap(s);  // only the count is needed from here on
-    }
+    g.sstCount = g.sst.size();
+    for (auto& s : g.sst) book.AppendString(std::move(s));
+    g.sst = {};
 
     std::vector<std::uint32_t> seen;
     for (std::size_t i = 0; i < g.sheets.size(); ++i) {

@@ -509,9 +509,10 @@ void SheetWriter::WriteCell(BiffRecordWriter& w, std::uint32_t row, const Cell& 
                 if (text->size() > kMaxText)
                     Fail(fmt::format("Testo di oltre {} caratteri nella cella {} del foglio \"{}\": il formato .xls non lo ammette",
                                      kMaxText, CellName(row, c.col), sheet_.name));
-                RecordBody s;
-                s.Text16(*text);
-                w.Write(rec::STRING, s);
+                const bool compressed = FitsLatin1(*text);
+                ContinuedBody s;
+                s.U16(static_cast<std::uint16_t>(text->size())).U8(compressed ? 0 : 1).Chars(*text, compressed);
+                w.WritePieces(rec::STRING, s.TakePieces());
             }
             return;
         }

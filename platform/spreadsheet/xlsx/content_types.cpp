@@ -46,7 +46,7 @@ std::string ContentTypes::Write() const
 
 std::string ContentTypes::TypeOf(std::string_view partName) const
 {
-    std::string name = partName.starts_with('/') ? std::string(partName) : "/" + std::string(partName);
+    std::string name = partName.starts_with('/') ? std::string(partName) : '/' + std::string(partName);
     for (const Entry &e : overrides)
         if (SameNameIgnoringCase(e.key, name))
             return e.type;
@@ -60,7 +60,7 @@ std::string ContentTypes::TypeOf(std::string_view partName) const
 
 void ContentTypes::SetOverride(std::string_view partName, std::string_view type)
 {
-    std::string name = partName.starts_with('/') ? std::string(partName) : "/" + std::string(partName);
+    std::string name = partName.starts_with('/') ? std::string(partName) : '/' + std::string(partName);
     for (Entry &e : overrides)
         if (SameNameIgnoringCase(e.key, name)) {
             e.type = type;
@@ -71,7 +71,7 @@ void ContentTypes::SetOverride(std::string_view partName, std::string_view type)
 
 void ContentTypes::RemoveOverride(std::string_view partName)
 {
-    std::string name = partName.starts_with('/') ? std::string(partName) : "/" + std::string(partName);
+    std::string name = partName.starts_with('/') ? std::string(partName) : '/' + std::string(partName);
     std::erase_if(overrides, [&](const Entry &e) { return SameNameIgnoringCase(e.key, name); });
 }
 

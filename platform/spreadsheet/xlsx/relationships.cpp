@@ -125,7 +125,7 @@ std::string RelativeTarget(std::string_view sourcePart, std::string_view partNam
     std::string_view folder = slash == std::string_view::npos ? std::string_view() : sourcePart.substr(0, slash + 1);
     if (!folder.empty() && partName.starts_with(folder))
         return std::string(partName.substr(folder.size()));
-    return "/" + std::string(partName);
+    return '/' + std::string(partName);
 }
 
 } // namespace spreadsheet::xlsx

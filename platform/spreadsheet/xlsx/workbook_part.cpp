@@ -62,7 +62,7 @@ bool WriteWorkbook(std::string_view original, const std::vector<WorkbookSheet> &
     pugi::xml_node root = doc.document_element();
     std::string rp = relPrefix(root);
     if (rp.empty()) {
-        rp = "r";
+        rp = 'r';
         root.append_attribute("xmlns:r").set_value(kRelNs);
     }
 

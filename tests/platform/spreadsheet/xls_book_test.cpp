@@ -15,6 +15,7 @@
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/xls/biff_record_reader.h"
+#include "platform/spreadsheet/xls/biff_text.h"
 #include "platform/spreadsheet/xls/compound_file.h"
 
 namespace fs = std::filesystem;
@@ -47,15 +48,18 @@ std::string Escape(const std::string& s) {
     return out;
 }
 
-// The workbook as xlrd reads it, in the line format of xls_oracle.py.
-std::string XlrdDump(const std::string& path) {
-    const std::string cmd = Env("ZT_PYTHON") + " " + Env("ZT_SOURCE_DIR") + "/tests/platform/spreadsheet/xls_oracle.py '" + path + "' 2>&1";
+// The workbooks as xlrd reads them, in the line format of xls_oracle.py.
+std::string XlrdDump(const std::vector<std::string>& paths) {
+    std::string cmd = Env("ZT_PYTHON") + " " + Env("ZT_SOURCE_DIR") + "/tests/platform/spreadsheet/xls_oracle.py";
+    for (const auto& path : paths) cmd += " '" + path + "'";
+    cmd += " 2>&1";
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
     char buf[65536];
     while (pipe && fgets(buf, sizeof buf, pipe.get())) out += buf;
     return out;
 }
+std::string XlrdDump(const std::string& path) { return XlrdDump(std::vector<std::string>{path}); }
 
 // The same lines from our model.
 std::string ModelDump(const Book& book) {
@@ -139,6 +143,22 @@ TEST(XlsRead, EqualsWhatXlrdReads) {
         ASSERT_TRUE(book);
         EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(Fixture(name))), "") << name;
     }
+}
+
+TEST(XlsRead, TheBofRecordTellsTheVersionWhateverTheStreamName) {
+    // A BIFF8 workbook in a stream named "Book" loads as xlrd reads it, and is saved as "Workbook".
+    auto book = LoadOk(Fixture("xls_book_stream.xls"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(Fixture("xls_book_stream.xls"))), "");
+    const std::string path = Scratch("book_stream_saved.xls");
+    std::string error;
+    ASSERT_TRUE(MakeXlsBackend()->Save(*book, path, error)) << error;
+    EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(Fixture("xls_book_stream.xls"))), "");
+    const auto saved = xls::ReadCompoundFile(path);
+    EXPECT_TRUE(std::none_of(saved.others.begin(), saved.others.end(), [](const auto& s) { return s.name == "Book"; }));
+    // An Excel 5.0/95 workbook there is still refused as such.
+    EXPECT_FALSE(Load(Fixture("xls_biff5_book.xls"), error));
+    EXPECT_NE(error.find("Excel 5.0/95 (BIFF5)"), std::string::npos) << error;
 }
 
 TEST(XlsRead, FormulasKeepTheirTextAndCachedValue) {
@@ -353,4 +373,48 @@ TEST(XlsWrite, RecordsTiedToCellPositionsAreLeftOutOnceCellsMoved) {
     ASSERT_TRUE(book->InsertColumns(*book->sheets[0], 0, 0, error)) << error;
     ASSERT_TRUE(MakeXlsBackend()->Save(*book, after, error)) << error;
     EXPECT_EQ(ids(after), (std::vector<int>{0, 1}));
+}
+
+TEST(XlsWrite, LongTextsSplitAcrossRecordsBetweenCharacters) {
+    // Every length around each record limit a text can cross, as the only
+    // shared string (after the table's 8-byte head and the string's 3-byte
+    // header) and as a formula's text result (after its 3-byte header), in
+    // compressed and in 16-bit characters; each book holds one length twice.
+    struct Case { std::size_t length; bool wide; };
+    std::vector<Case> cases{{32767, true}};
+    for (bool wide : {false, true})
+        for (std::size_t head : {11, 3})
+            for (std::size_t limit = (8224 - head) / (wide ? 2 : 1); limit < 32767; limit += 8223 / (wide ? 2 : 1))
+                for (std::size_t n : {limit - 1, limit, limit + 1}) cases.push_back({n, wide});
+    std::vector<std::string> paths;
+    std::string expected;
+    for (const auto& [n, wide] : cases) {
+        std::u16string text;
+        for (std::size_t i = 0; i < n; ++i) text.push_back(wide ? u"Жabé"[i % 4] : u"éabc"[i % 4]);
+        const std::string utf8 = xls::Utf16ToUtf8(text);
+        Book book;
+        MakeXlsBackend()->Initialise(book);
+        std::string error;
+        Sheet* sheet = book.InsertSheet(0, "Testi", error);
+        ASSERT_TRUE(sheet) << error;
+        const std::uint32_t index = book.AddString(utf8);
+        Cell& shared = sheet->Put(0, 0);
+        shared.kind = spreadsheet::CellKind::Text;
+        shared.text = index;
+        Formula copy;
+        copy.text = "A1";
+        const std::uint32_t formula = sheet->AddFormula(copy);
+        Cell& result = sheet->Put(0, 1);
+        result.kind = spreadsheet::CellKind::Text;
+        result.text = index;
+        result.formula = formula;
+        paths.push_back(Scratch(fmt::format("long_{}_{}.xls", wide ? 16 : 8, n)));
+        ASSERT_TRUE(MakeXlsBackend()->Save(book, paths.back(), error)) << error;
+        const std::string dump = ModelDump(book);
+        auto back = LoadOk(paths.back());
+        ASSERT_TRUE(back) << paths.back();
+        EXPECT_EQ(Differences(ModelDump(*back), dump), "") << paths.back();
+        expected += dump;
+    }
+    EXPECT_EQ(Differences(XlrdDump(paths), expected), "");
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""Prints an .xls workbook as xlrd reads it (values, formats, merged ranges,
-column and row settings), in the line format the xls tests produce from our
-model, so the two can be compared line by line."""
+"""Prints .xls workbooks, one after the other, as xlrd reads them (values,
+formats, merged ranges, column and row settings), in the line format the xls
+tests produce from our model, so the two can be compared line by line."""
 import sys
 
 import xlrd
@@ -11,7 +11,7 @@ def esc(s):
     return s.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
 
 
-def main(path):
+def dump(path):
     book = xlrd.open_workbook(path, formatting_info=True)
     out = ["date1904\t%d" % book.datemode]
     for si, sh in enumerate(book.sheets()):
@@ -54,4 +54,5 @@ def main(path):
     sys.stdout.write("\n".join(out) + "\n")
 
 
-main(sys.argv[1])
+for name in sys.argv[1:]:
+    dump(name)

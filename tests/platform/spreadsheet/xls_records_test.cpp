@@ -2,7 +2,9 @@
 // shared string table, RK numbers and the compound-file container.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 
@@ -30,11 +32,14 @@ void Append(std::vector<std::byte>& stream, std::uint16_t opcode, const std::vec
     stream.insert(stream.end(), w.Stream().begin(), w.Stream().end());
 }
 
+// The table's strings, read as UTF-8, back in UTF-16.
 std::vector<std::u16string> ReadSstStream(const std::vector<std::byte>& stream) {
     BiffRecordReader reader(stream);
     BiffRecord record;
     EXPECT_TRUE(reader.Next(record));
-    return ReadSST(record);
+    std::vector<std::u16string> out;
+    for (const auto& s : ReadSST(record)) out.push_back(Utf8ToUtf16(s));
+    return out;
 }
 
 }  // namespace
@@ -108,6 +113,17 @@ TEST(XlsSst, StringSplitAcrossContinueSwitchesWidthAndSkipsRuns) {
     EXPECT_EQ(strings[2], u"z");
 }
 
+TEST(XlsSst, SurrogatePairAcrossContinueReadsAsOneCharacter) {
+    // "a😀" with the pair cut between its two units; then "b" + a high surrogate without its pair.
+    std::vector<std::byte> stream;
+    Append(stream, rec::SST, Bytes({2, 0, 0, 0, 2, 0, 0, 0, /*cch*/ 3, 0, /*flags*/ 1, 'a', 0, 0x3D, 0xD8}));
+    Append(stream, rec::CONTINUE, Bytes({/*flags*/ 1, 0x00, 0xDE, /*cch*/ 2, 0, 1, 'b', 0, 0x3D, 0xD8}));
+    BiffRecordReader reader(stream);
+    BiffRecord record;
+    ASSERT_TRUE(reader.Next(record));
+    EXPECT_EQ(ReadSST(record), (std::vector<std::string>{"a\xF0\x9F\x98\x80", "b\xEF\xBF\xBD"}));
+}
+
 TEST(XlsSst, LyingCountsStopAtTheDataOrFail) {
     // Claims 1000 strings but holds one: the table ends at the last whole string.
     std::vector<std::byte> stream;
@@ -153,6 +169,39 @@ TEST(XlsSst, BuiltTableReadsBackAcrossRecordLimits) {
         EXPECT_EQ(f.runs, rich.runs);
         EXPECT_EQ(f.phonetic, rich.phonetic);
     }
+}
+
+TEST(XlsSst, ExtSstPointsAtTheFirstStringOfEachBucket) {
+    // Strings of every width and length, so that buckets start in the SST
+    // record and in CONTINUE records alike.
+    std::vector<std::u16string> strings;
+    for (int i = 0; i < 3000; ++i)
+        strings.push_back(std::u16string(static_cast<std::size_t>(i % 97), i % 3 ? u'x' : u'\u0416'));
+    BiffRecordWriter w;
+    w.Write(rec::CODEPAGE, Bytes({0xB0, 0x04}));  // the table does not start the stream
+    const auto built = BuildSST(strings, 3000, w.Offset());
+    w.WritePieces(rec::SST, built.pieces);
+    const auto& stream = w.Stream();
+    RecordCursor ext(built.extsst, rec::EXTSST, 0);
+    const std::size_t perBucket = ext.U16();
+    EXPECT_EQ(perBucket, 3000u / 128 + 1);
+    // Where each record's header starts.
+    std::vector<std::size_t> headers;
+    for (std::size_t at = 6; at < stream.size(); at += 4 + (static_cast<unsigned>(stream[at + 2]) | (static_cast<unsigned>(stream[at + 3]) << 8)))
+        headers.push_back(at);
+    std::size_t buckets = 0;
+    for (; ext.Remaining() >= 8; ++buckets) {
+        const std::size_t position = ext.U32(), within = ext.U16();
+        ext.U16();
+        const std::u16string& first = strings[buckets * perBucket];
+        ASSERT_LT(position + 3, stream.size());
+        EXPECT_EQ(static_cast<unsigned>(stream[position]) | (static_cast<unsigned>(stream[position + 1]) << 8), first.size());
+        EXPECT_EQ(static_cast<unsigned>(stream[position + 2]) & 1u, first.empty() || first[0] == u'x' ? 0u : 1u);
+        const auto header = *std::prev(std::upper_bound(headers.begin(), headers.end(), position));
+        EXPECT_EQ(within, position - header) << buckets;
+    }
+    EXPECT_EQ(buckets, (strings.size() + perBucket - 1) / perBucket);
+    EXPECT_GT(built.pieces.size(), 2u);
 }
 
 TEST(XlsRk, DecodesEveryForm) {
