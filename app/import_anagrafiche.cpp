@@ -1,20 +1,16 @@
 // The master-data import: the office's list of clients per obligation, with responsible,
 // collaborator and mandate, into the tables Anagrafiche and Adempimenti.
-#include <QLineEdit>
-
 #include "framework/apex.h"
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
-#include "framework/winstepper.h"
-#include "import_frame.h"
 #include "import_support.h"
+#include "imports.h"
+#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/locale.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
-#include "ui_zt_interface_frm.h"
 #include "window_rules.h"
-#include "zt_interface_frm.h"
 
 using namespace imports;
 
@@ -24,112 +20,121 @@ constexpr int kExpectedColumns = 10;
 // Texts of a row held in the buffers of 128 and 62 characters (terminator included).
 constexpr size_t kLongChars = 127;
 constexpr size_t kShortChars = 61;
+} // namespace
+
+MasterDataImport::MasterDataImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
+    : ImportRun(settings, db, host, L"File delle Anagrafiche")
+{
+}
 
 // A text cell of the current row cut to the buffer it is held in; the row gets a warning when
 // it had to be cut.
-std::wstring CellText(TfrmMain &form, int col, size_t maxChars)
+std::wstring MasterDataImport::BufferedText(int col, size_t maxChars)
 {
-    std::wstring text = form.pSheet->TextOfCell(form.nRow, col);
+    std::wstring text = CellText(nRow, col);
     if (CutToChars(text, maxChars))
-        form.LogRowOutcome(rtl::FormatW(L"Testo della colonna %d troncato a %d caratteri", col + 1,
-                                        static_cast<int>(maxChars)),
-                           false);
+        LogRowOutcome(rtl::FormatW(L"Testo della colonna %d troncato a %d caratteri", col + 1,
+                                   static_cast<int>(maxChars)),
+                      false);
     return text;
 }
 
 // The custom field of an accepted row: Nomecampo for a value given as text, Mandato always.
-void AddCustomField(TfrmMain &form)
+// False when the value is a number SQL cannot hold: the row is then refused.
+bool MasterDataImport::AddCustomField()
 {
-    const MasterDataColumns &md = form.mdColumns;
-    SpreadsheetSheet *sheet = form.pSheet;
-    const int row = form.nRow;
-    OrvQueryBase *q = form.pDatabase->Query(kSlot);
+    const Columns &md = mdColumns;
+    SpreadsheetSheet *sheet = Sheet();
+    const int row = nRow;
+    OrvQueryBase *q = db_.Query(kSlot);
     double value = 0;
-    form.nCellKind = sheet->KindOfCell(row, md.nValoreCampo);
-    if (form.nCellKind == CELLKIND_NUMBER) {
+    nCellKind = sheet->KindOfCell(row, md.nValoreCampo);
+    if (nCellKind == CELLKIND_NUMBER) {
         value = sheet->NumberOfCell(row, md.nValoreCampo);
-    } else if (form.nCellKind == CELLKIND_TEXT) {
-        const std::wstring text = sheet->TextOfCell(row, md.nValoreCampo);
+        if (!FiniteOrRejected(value, md.nValoreCampo))
+            return false;
+    } else if (nCellKind == CELLKIND_TEXT) {
+        const std::wstring text = CellText(row, md.nValoreCampo);
         if (!rtl::TextToReal(text, value)) {
             // An unreadable figure must not end the whole import: the row keeps 0 and says so.
             value = 0;
-            form.LogRowOutcome(
-                rtl::FormatW(L"Valore campo personalizzato non numerico (%s): assunto 0", Trim(text).c_str()), false);
+            LogRowOutcome(rtl::FormatW(L"Valore campo personalizzato non numerico (%s): assunto 0", Trim(text).c_str()),
+                          false);
         }
         if (md.nCampoPersonalizzato >= 0 && sheet->KindOfCell(row, md.nCampoPersonalizzato) == CELLKIND_TEXT)
-            q->AddText(L"Nomecampo", sheet->TextOfCell(row, md.nCampoPersonalizzato).c_str(), false);
+            q->AddText(L"Nomecampo", CellText(row, md.nCampoPersonalizzato).c_str(), false);
     }
     q->AddReal(L"Mandato", value, false);
+    return true;
 }
-} // namespace
 
-bool TfrmMain::ImportAnagrafiche()
+bool MasterDataImport::ImportAnagrafiche()
 {
-    if (bImportBusy)
+    // The workbook is read and checked before anything is written: a file that is no workbook
+    // leaves the stored master data alone.
+    if (!OpenImportWorkbook(s_.path))
         return false;
-    if (pStepper)
-        pStepper->Disable(1);
-    if (!PreloadImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
-        return false; // a file that is no workbook leaves the stored master data alone
-    if (!CreateTableFromPrototype("Anagrafiche", "anagrafiche_SQLite", "ana") ||
-        !CreateTableFromPrototype("Accoppiamenti", "accoppiamenti_SQLite", "acc") ||
-        !CreateTableFromPrototype("Adempimenti", "adempimenti_SQLite", "adm") ||
-        !OpenLogFile(2, L"FASE DI IMPORTAZIONE ANAGRAFICHE")) {
-        ReleaseImportWorkbook(*this);
+    if (!host_.OpenLog(2, L"FASE DI IMPORTAZIONE ANAGRAFICHE")) {
+        ReleaseWorkbook();
         return false;
     }
     return RunAnagraficheImport();
 }
 
-bool TfrmMain::RunAnagraficheImport()
+bool MasterDataImport::RunAnagraficheImport()
 {
-    RunScope scope(*this);
     lstAdempimenti.clear();
-    SetProgressPosition(*this, 0);
-    if (!OpenImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
+    SetProgressPosition(0);
+    if (!Book() && !OpenImportWorkbook(s_.path))
         return false;
-    OrvQueryBase *q = PrepareSlot(*this, kSlot, L"Anagrafiche");
+    OrvQueryBase *q = PrepareSlot(kSlot, L"Anagrafiche");
 
     if (DetectAnagraficheHeaders()) {
-        SetProgress(*this, 1, nRowLimit);
-        ShowTotalRows(*this, nRowLimit);
-        EnterImportLoop(*this);
-        while (bImportBusy && nRow < nRowLimit) {
-            if (RowTopStopsRun(*this, true, true))
+        if (!BeginWriting({{"Anagrafiche", "anagrafiche_SQLite", "ana"},
+                           {"Accoppiamenti", "accoppiamenti_SQLite", "acc"},
+                           {"Adempimenti", "adempimenti_SQLite", "adm"}})) {
+            WritingRefused();
+            CloseLog();
+            return false;
+        }
+        SetProgress(1, nRowLimit);
+        ShowTotalRows(nRowLimit);
+        EnterImportLoop();
+        while (Busy() && nRow < nRowLimit) {
+            if (RowTopStopsRun(true, true))
                 return false;
+            db::Savepoint row(db_.Connection());
             q->Reset(false);
-            if (ImportAnagraficaRow()) {
-                if (mdColumns.nValoreCampo >= 0)
-                    AddCustomField(*this);
-                if (!InsertBuiltRow(*this, kSlot))
-                    break;
+            if (ImportAnagraficaRow() && (mdColumns.nValoreCampo < 0 || AddCustomField()) && !InsertBuiltRow(kSlot)) {
+                AbandonWriting();
+                break;
             }
+            row.Release();
             ++nRow;
         }
     }
-    SetProgressPosition(*this, nRowLimit);
-    DoneRowsFromTotal(*this);
-    EndImportRun(*this, L"File delle Anagrafiche", true);
-    CloseLog(*this);
-    // The report's types come from Adempimenti, which this run has renumbered.
-    LoadReportTypes();
+    SetProgressPosition(nRowLimit);
+    DoneRowsFromTotal();
+    EndImportRun(true);
+    CloseLog();
     return true;
 }
 
-bool TfrmMain::DetectAnagraficheHeaders()
+bool MasterDataImport::DetectAnagraficheHeaders()
 {
-    nFirstCol = pSheet->FirstUsedColumn();
-    nFirstRow = pSheet->FirstUsedRow();
-    nRowLimit = pSheet->RowLimit();
-    nColLimit = pSheet->ColumnLimit();
-    mdColumns = MasterDataColumns{};
+    SpreadsheetSheet *sheet = Sheet();
+    nFirstCol = sheet->FirstUsedColumn();
+    nFirstRow = sheet->FirstUsedRow();
+    nRowLimit = sheet->RowLimit();
+    nColLimit = sheet->ColumnLimit();
+    mdColumns = Columns{};
 
     if (nColLimit != kExpectedColumns) {
         std::wstring text =
             rtl::FormatW(L"COLONNE TROVATE SUL FILE: %d, COLONNE ATTESE %d", nColLimit, kExpectedColumns);
         if (nColLimit < kExpectedColumns) {
             ui::ShowError(text);
-            LogLine(*this, text, kError);
+            LogLine(text, kError);
             return false;
         }
         text += L"\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?";
@@ -140,14 +145,14 @@ bool TfrmMain::DetectAnagraficheHeaders()
     nRow = 0;
     std::wstring headers[kExpectedColumns];
     for (int c = 0; c < kExpectedColumns; ++c) {
-        nCellKind = pSheet->KindOfCell(0, c);
+        nCellKind = sheet->KindOfCell(0, c);
         if (nCellKind != CELLKIND_TEXT) {
             const std::wstring text = rtl::FormatW(L"INTESTAZIONE DI COLONNA MANCANTE (Riga=1 / Col=%d", c + 1);
             ui::ShowError(text);
-            LogLine(*this, text, kError);
+            LogLine(text, kError);
             return false;
         }
-        headers[c] = Upper(pSheet->TextOfCell(0, c));
+        headers[c] = Upper(CellText(0, c));
     }
     // Each label is compared with the whole upper-cased header; the leftmost one counts.
     auto find = [&](const wchar_t *label) {
@@ -158,21 +163,21 @@ bool TfrmMain::DetectAnagraficheHeaders()
     };
     struct Label {
         const wchar_t *text;
-        int MasterDataColumns::*field;
+        int Columns::*field;
     };
     static const Label required[] = {
-        {L"CODICE", &MasterDataColumns::nCodice},
-        {L"DENOMINAZIONE", &MasterDataColumns::nDenominazione},
-        {L"COGNOME", &MasterDataColumns::nCognome},
-        {L"NOME", &MasterDataColumns::nNome},
-        {L"RESPONSABILE CLIENTE", &MasterDataColumns::nResponsabile},
-        {L"COLLABORATORE", &MasterDataColumns::nCollaboratore},
-        {L"ADEMPIMENTO", &MasterDataColumns::nAdempimento},
+        {L"CODICE", &Columns::nCodice},
+        {L"DENOMINAZIONE", &Columns::nDenominazione},
+        {L"COGNOME", &Columns::nCognome},
+        {L"NOME", &Columns::nNome},
+        {L"RESPONSABILE CLIENTE", &Columns::nResponsabile},
+        {L"COLLABORATORE", &Columns::nCollaboratore},
+        {L"ADEMPIMENTO", &Columns::nAdempimento},
     };
     for (const Label &l : required) {
         const int c = find(l.text);
         if (c < 0) {
-            LogLine(*this, L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI", kError);
+            LogLine(L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI", kError);
             ui::ShowError(L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI");
             return false;
         }
@@ -184,20 +189,19 @@ bool TfrmMain::DetectAnagraficheHeaders()
     return true;
 }
 
-bool TfrmMain::ImportAnagraficaRow()
+bool MasterDataImport::ImportAnagraficaRow()
 {
-    OrvQueryBase *q = pDatabase->Query(kSlot);
+    OrvQueryBase *q = db_.Query(kSlot);
+    SpreadsheetSheet *sheet = Sheet();
+    const Columns &md = mdColumns;
 
     // Obligation, its number in this run and the Adempimenti row of a new one.
-    if (pSheet->KindOfCell(nRow, mdColumns.nAdempimento) != CELLKIND_TEXT ||
-        pSheet->TextOfCell(nRow, mdColumns.nAdempimento).empty())
-    {
+    if (sheet->KindOfCell(nRow, md.nAdempimento) != CELLKIND_TEXT || sheet->TextOfCell(nRow, md.nAdempimento).empty()) {
         LogRowOutcome(L"Nessun adempimento previsto", true);
         return false;
     }
     // Obligations are stored with the same vowel folding as names (upper case and ù stay).
-    const std::wstring folded =
-        window_rules::FoldItalianVowels(CellText(*this, mdColumns.nAdempimento, kLongChars));
+    const std::wstring folded = window_rules::FoldItalianVowels(BufferedText(md.nAdempimento, kLongChars));
     const std::wstring obligation =
         Upper(folded).find(L"730") != std::wstring::npos ? std::wstring(L"Modello 730") : folded;
     const std::wstring key = Trim(Upper(obligation));
@@ -207,28 +211,40 @@ bool TfrmMain::ImportAnagraficaRow()
     while (index < lstAdempimenti.size() && lstAdempimenti[index] != key)
         ++index;
     if (index == lstAdempimenti.size()) {
-        sSql = rtl::FormatW(L"INSERT INTO adempimenti (AdempimentoID, Adempimento) VALUES (%d, '%s')",
-                            static_cast<int>(index), QuoteSqlText(folded).c_str());
-        if (!pDatabase->RunW(sSql.c_str(), 0, true, -1, true))
+        const std::wstring sql = rtl::FormatW(L"INSERT INTO adempimenti (AdempimentoID, Adempimento) VALUES (%d, '%s')",
+                                              static_cast<int>(index), QuoteSqlText(folded).c_str());
+        if (!db_.RunW(sql.c_str(), 0, true, -1, true))
             ui::ShowError(L"Errore inserendo un nuovo adempimento");
         lstAdempimenti.push_back(key);
     }
     q->AddReal(L"AdempimentoID", static_cast<double>(index), false);
     q->AddText(L"Adempimento", obligation.c_str(), false);
 
-    if (mdColumns.nCodice >= 0 && pSheet->KindOfCell(nRow, mdColumns.nCodice) == CELLKIND_TEXT)
-        q->AddText(L"Codice", CellText(*this, mdColumns.nCodice, kShortChars).c_str(), false);
+    if (md.nCodice >= 0) {
+        const int kind = sheet->KindOfCell(nRow, md.nCodice);
+        if (kind == CELLKIND_TEXT) {
+            q->AddText(L"Codice", BufferedText(md.nCodice, kShortChars).c_str(), false);
+        } else if (kind == CELLKIND_NUMBER) {
+            // A code typed as a number keeps the client's key: it is stored as the update-dates
+            // import and the report write a numeric code (at least eight digits, zero-padded).
+            int64_t code = 0;
+            if (!CodeFromNumber(sheet->NumberOfCell(nRow, md.nCodice), code)) {
+                LogRowOutcome(L"Codice cliente numerico non valido (negativo o troppo grande)", true);
+                return false;
+            }
+            q->AddText(L"Codice", PaddedCode(code).c_str(), false);
+        }
+    }
 
     // Person: surname and first name, with the person's key.
     bool person = false;
     std::wstring personKey;
-    if (pSheet->KindOfCell(nRow, mdColumns.nCognome) == CELLKIND_TEXT &&
-        pSheet->KindOfCell(nRow, mdColumns.nNome) == CELLKIND_TEXT) {
-        const std::wstring surname = CellText(*this, mdColumns.nCognome, kShortChars);
-        const std::wstring first = CellText(*this, mdColumns.nNome, kShortChars);
+    if (sheet->KindOfCell(nRow, md.nCognome) == CELLKIND_TEXT && sheet->KindOfCell(nRow, md.nNome) == CELLKIND_TEXT) {
+        const std::wstring surname = BufferedText(md.nCognome, kShortChars);
+        const std::wstring first = BufferedText(md.nNome, kShortChars);
         const std::wstring full = surname + L" " + first;
         q->AddText(L"CognomeNome", full.c_str(), false);
-        NormalizeName(full.c_str());
+        NormalizeName(full);
         personKey = synKey.WideKey();
         q->AddText(L"Sinonimo", personKey.c_str(), false);
         person = true;
@@ -237,8 +253,8 @@ bool TfrmMain::ImportAnagraficaRow()
     // Company: only a text cell of this row names one (nothing is carried over from the
     // obligation read above).
     std::wstring company;
-    if (pSheet->KindOfCell(nRow, mdColumns.nDenominazione) == CELLKIND_TEXT)
-        company = pSheet->TextOfCell(nRow, mdColumns.nDenominazione);
+    if (sheet->KindOfCell(nRow, md.nDenominazione) == CELLKIND_TEXT)
+        company = CellText(nRow, md.nDenominazione);
     else if (!person) {
         // The row names nobody, so it is not stored: an error, whatever the original wording.
         LogRowOutcome(L"Mancano sia il cognome che la denominazione", true);
@@ -246,9 +262,9 @@ bool TfrmMain::ImportAnagraficaRow()
     }
     if (!Trim(company).empty()) {
         std::wstring shown = company;
-        CutToChars(shown, static_cast<size_t>(NameMaxLen(*this)));
+        CutToChars(shown, static_cast<size_t>(s_.anaMaxLen));
         q->AddText(L"Denominazione", shown.c_str(), false);
-        NormalizeName(company.c_str());
+        NormalizeName(company);
         const std::wstring companyKey = synKey.WideKey();
         if (!person)
             q->AddText(L"Sinonimo", companyKey.c_str(), false);
@@ -261,30 +277,28 @@ bool TfrmMain::ImportAnagraficaRow()
         const wchar_t *column, *aliasColumn, *missing, *placeholder;
     };
     const Staff staff[] = {
-        {mdColumns.nResponsabile, L"Responsabile", L"Alias_Resp", L"Manca il nome del responsabile",
-         L"Manca Responsabile"},
-        {mdColumns.nCollaboratore, L"Collaboratore", L"Alias_Coll", L"Manca il nome del collaboratore",
-         L"Manca Collaboratore"},
+        {md.nResponsabile, L"Responsabile", L"Alias_Resp", L"Manca il nome del responsabile", L"Manca Responsabile"},
+        {md.nCollaboratore, L"Collaboratore", L"Alias_Coll", L"Manca il nome del collaboratore", L"Manca Collaboratore"},
     };
-    for (const Staff &s : staff) {
-        if (pSheet->KindOfCell(nRow, s.col) == CELLKIND_TEXT && !pSheet->TextOfCell(nRow, s.col).empty()) {
-            const std::wstring name = CellText(*this, s.col, kLongChars);
-            q->AddText(s.column, name.c_str(), false);
-            AddAliasColumn(s.aliasColumn, name);
+    for (const Staff &st : staff) {
+        if (sheet->KindOfCell(nRow, st.col) == CELLKIND_TEXT && !sheet->TextOfCell(nRow, st.col).empty()) {
+            const std::wstring name = BufferedText(st.col, kLongChars);
+            q->AddText(st.column, name.c_str(), false);
+            AddAliasColumn(st.aliasColumn, name);
         } else {
-            LogRowOutcome(s.missing, false);
-            q->AddText(s.aliasColumn, L"Vuoto", false);
-            q->AddText(s.column, s.placeholder, false);
+            LogRowOutcome(st.missing, false);
+            q->AddText(st.aliasColumn, L"Vuoto", false);
+            q->AddText(st.column, st.placeholder, false);
         }
     }
     return true;
 }
 
-void TfrmMain::AddAliasColumn(const wchar_t *column, std::wstring text)
+void MasterDataImport::AddAliasColumn(const wchar_t *column, std::wstring text)
 {
     const size_t paren = text.find(L'(');
     if (paren != std::wstring::npos)
         text.resize(paren);
     std::erase(text, L' ');
-    pDatabase->Query(kSlot)->AddText(column, text.c_str(), false);
+    db_.Query(kSlot)->AddText(column, text.c_str(), false);
 }

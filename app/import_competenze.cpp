@@ -1,26 +1,17 @@
 // The fees import: the accounting software's fees listing per job into the table Competenze,
 // one row per client with its invoiced amount.
-#include <QLineEdit>
-
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
-#include "framework/winstepper.h"
-#include "import_frame.h"
 #include "import_support.h"
+#include "imports.h"
+#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
-#include "ui_zt_interface_frm.h"
-#include "zt_interface_frm.h"
 
 using namespace imports;
 
 namespace {
-// Layout of the listing, set by the start search of every run before an amount is read:
-// the column searched for a job's total row and the column holding its amount.
-int nFeesSearchCol = 8;
-int nFeesAmountCol = 10;
-
 constexpr int kSlot = 0;
 // The subject text is handled in a buffer of 128 characters, the terminator included.
 constexpr size_t kSubjectChars = 127;
@@ -34,92 +25,105 @@ int64_t CodeOfFirstEight(const std::wstring &text)
 bool UpperHas(const std::wstring &text, const wchar_t *what) { return Upper(text).find(what) != std::wstring::npos; }
 } // namespace
 
-bool TfrmMain::ImportCompetenze()
+FeesImport::FeesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
+    : ImportRun(settings, db, host, L"File delle competenze")
 {
-    if (bImportBusy)
+}
+
+bool FeesImport::ImportCompetenze()
+{
+    // The workbook is read and checked before anything is written: a file that is no workbook
+    // leaves the stored fees alone.
+    if (!OpenImportWorkbook(s_.path))
         return false;
-    if (pStepper)
-        pStepper->Disable(1);
-    if (!PreloadImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
-        return false; // a file that is no workbook leaves the stored fees alone
-    if (!CreateTableFromPrototype("Competenze", "competenze_SQLite", "cmp") ||
-        !OpenLogFile(4, L"FASE DI IMPORTAZIONE COMPETENZE")) {
-        ReleaseImportWorkbook(*this);
+    if (!host_.OpenLog(4, L"FASE DI IMPORTAZIONE COMPETENZE")) {
+        ReleaseWorkbook();
         return false;
     }
     return RunCompetenzeImport();
 }
 
-bool TfrmMain::RunCompetenzeImport()
+bool FeesImport::RunCompetenzeImport()
 {
-    RunScope scope(*this);
-    SetProgressPosition(*this, 0);
-    if (!OpenImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
+    SetProgressPosition(0);
+    if (!Book() && !OpenImportWorkbook(s_.path))
         return false;
-    PrepareSlot(*this, kSlot, L"Competenze");
+    PrepareSlot(kSlot, L"Competenze");
 
-    nRowLimit = pSheet->RowLimit();
+    nRowLimit = Sheet()->RowLimit();
     nRow = 0;
-    SetProgress(*this, 1, nRowLimit + 1);
-    ShowTotalRows(*this, nRowLimit);
-    ShowDoneRows(*this, 0);
+    SetProgress(1, nRowLimit + 1);
+    ShowTotalRows(nRowLimit);
+    ShowDoneRows(0);
 
+    writeRefused_ = false;
     if (FindCompetenzeStart()) {
-        EnterImportLoop(*this);
-        while (bImportBusy && nRow < nRowLimit) {
-            if (RowTopStopsRun(*this, true))
+        EnterImportLoop();
+        while (Busy() && nRow < nRowLimit) {
+            if (RowTopStopsRun(true))
                 return false;
             if (!NextCompetenzeSubject()) {
-                ProgressToMaximum(*this);
-                DoneRowsFromTotal(*this);
+                ProgressToMaximum();
+                DoneRowsFromTotal();
                 break;
             }
+            db::Savepoint row(db_.Connection());
             if (ParseCompetenzeSubject(nullptr)) {
                 const double amount = ReadCommessaTotal();
-                pDatabase->Query(kSlot)->AddReal(L"Fatturato", amount, false);
-                if (!InsertBuiltRow(*this, kSlot))
-                    break;
+                if (FiniteOrRejected(amount, nFeesAmountCol)) {
+                    db_.Query(kSlot)->AddReal(L"Fatturato", amount, false);
+                    if (!InsertBuiltRow(kSlot)) {
+                        AbandonWriting();
+                        break;
+                    }
+                }
             }
+            row.Release();
             ++nRow;
         }
         // A last subject whose total closes the sheet ends the loop at its top: the whole
         // sheet was read all the same.
         if (nRow >= nRowLimit) {
-            ProgressToMaximum(*this);
-            DoneRowsFromTotal(*this);
+            ProgressToMaximum();
+            DoneRowsFromTotal();
         }
+    } else if (writeRefused_) {
+        WritingRefused();
+        CloseLog();
+        return false;
     }
-    EndImportRun(*this, L"File delle competenze", false);
-    CloseLog(*this);
+    EndImportRun(false);
+    CloseLog();
     return true;
 }
 
-bool TfrmMain::FindCompetenzeStart()
+bool FeesImport::FindCompetenzeStart()
 {
+    SpreadsheetSheet *sheet = Sheet();
     nRow = 0;
     bool marked = false;
     while (nRow < 20) {
-        StepProgress(*this);
-        nCellKind = pSheet->KindOfCell(nRow, 0);
-        if (nCellKind == CELLKIND_TEXT && UpperHas(pSheet->TextOfCell(nRow, 0), L"ORDINAMENTO")) {
+        StepProgress();
+        nCellKind = sheet->KindOfCell(nRow, 0);
+        if (nCellKind == CELLKIND_TEXT && UpperHas(CellText(nRow, 0), L"ORDINAMENTO")) {
             marked = true;
             break;
         }
         ++nRow;
     }
     if (!marked) {
-        LogLine(*this, L"(E)Nelle prime righe del foglio in caricamento non compare la parola 'Ordinamento'", kError);
+        LogLine(L"(E)Nelle prime righe del foglio in caricamento non compare la parola 'Ordinamento'", kError);
         ui::ShowError(L"NON STAI CARICANDO UN FOGLIO COMPETENZE!");
         return false;
     }
 
     bool dated = false;
     for (; nRow < 15; ++nRow) {
-        StepProgress(*this);
-        nCellKind = pSheet->KindOfCell(nRow, 0);
+        StepProgress();
+        nCellKind = sheet->KindOfCell(nRow, 0);
         if (nCellKind != CELLKIND_TEXT)
             continue;
-        const std::wstring text = pSheet->TextOfCell(nRow, 0);
+        const std::wstring text = CellText(nRow, 0);
         if (!dated && UpperHas(text, L"DATA")) {
             dated = true;
             nFeesSearchCol = 10;
@@ -135,40 +139,49 @@ bool TfrmMain::FindCompetenzeStart()
         std::wstring code;
         if (!ParseCompetenzeSubject(&code))
             continue;
-        OrvQueryBase *q = pDatabase->Query(kSlot);
-        q->AddReal(L"Fatturato", ReadCommessaTotal(), false);
+        const double amount = ReadCommessaTotal();
+        if (!FiniteOrRejected(amount, nFeesAmountCol))
+            continue;
+        // The listing is accepted: its first subject is the first row written.
+        if (!BeginWriting({{"Competenze", "competenze_SQLite", "cmp"}})) {
+            writeRefused_ = true;
+            return false;
+        }
+        OrvQueryBase *q = db_.Query(kSlot);
+        q->AddReal(L"Fatturato", amount, false);
         q->AddNow(L"DataIn", 0);
-        if (pDatabase->RunBuiltStatement(kSlot))
+        if (db_.RunBuiltStatement(kSlot))
             return true;
-        LogLine(*this, rtl::FormatW(L"[E] Impossibile inserire il soggetto (%s): query errata", code.c_str()), kError);
+        AbandonWriting();
+        LogLine(rtl::FormatW(L"[E] Impossibile inserire il soggetto (%s): query errata", code.c_str()), kError);
         return false;
     }
-    LogLine(*this,
-            L"(E)Nelle prime 15 righe del foglio in caricamento non è stato identificato alcun codice cliente",
+    LogLine(L"(E)Nelle prime 15 righe del foglio in caricamento non è stato identificato alcun codice cliente",
             kError);
     ui::ShowError(L"NON STAI CARICANDO UN FOGLIO COMPETENZE!");
     return false;
 }
 
-bool TfrmMain::NextCompetenzeSubject()
+bool FeesImport::NextCompetenzeSubject()
 {
+    SpreadsheetSheet *sheet = Sheet();
     while (nRow < nRowLimit) {
-        nCellKind = pSheet->KindOfCell(nRow, 0);
-        if (nCellKind == CELLKIND_TEXT && CodeOfFirstEight(pSheet->TextOfCell(nRow, 0)) > 0)
+        nCellKind = sheet->KindOfCell(nRow, 0);
+        if (nCellKind == CELLKIND_TEXT && CodeOfFirstEight(CellText(nRow, 0)) > 0)
             break;
         ++nRow;
     }
     return nRow < nRowLimit;
 }
 
-bool TfrmMain::ParseCompetenzeSubject(std::wstring *codeOut)
+bool FeesImport::ParseCompetenzeSubject(std::wstring *codeOut)
 {
-    OrvQueryBase *q = pDatabase->Query(kSlot);
+    OrvQueryBase *q = db_.Query(kSlot);
     q->Reset(false);
-    nCellKind = pSheet->KindOfCell(nRow, 0);
+    nCellKind = Sheet()->KindOfCell(nRow, 0);
     if (nCellKind != CELLKIND_TEXT)
         return false;
-    const std::wstring cell = pSheet->TextOfCell(nRow, 0);
+    const std::wstring cell = CellText(nRow, 0);
     std::wstring work = Upper(Trim(cell));
     if (CutToChars(work, kSubjectChars))
         LogRowOutcome(rtl::FormatW(L"Testo della colonna 1 troncato a %d caratteri", static_cast<int>(kSubjectChars)),
@@ -193,34 +206,35 @@ bool TfrmMain::ParseCompetenzeSubject(std::wstring *codeOut)
         return false;
     }
 
-    const int maxLen = NameMaxLen(*this);
+    const size_t maxLen = static_cast<size_t>(s_.anaMaxLen);
     std::wstring name = cell.substr(c);
-    CutToChars(name, static_cast<size_t>(maxLen));
+    CutToChars(name, maxLen);
     name = Trim(name);
     name.erase(0, name.find_first_not_of(L'-') == std::wstring::npos ? name.size() : name.find_first_not_of(L'-'));
     name.erase(0, name.find_first_not_of(L' ') == std::wstring::npos ? name.size() : name.find_first_not_of(L' '));
     q->AddText(L"Denominazione", name.c_str(), false);
 
-    NormalizeName(name.c_str());
+    NormalizeName(name);
     std::wstring key = synKey.WideKey();
     if (!key.empty()) {
-        CutToChars(key, static_cast<size_t>(maxLen));
+        CutToChars(key, maxLen);
         q->AddText(L"Sinonimo", key.c_str(), false);
     }
     return true;
 }
 
-double TfrmMain::ReadCommessaTotal()
+double FeesImport::ReadCommessaTotal()
 {
+    SpreadsheetSheet *sheet = Sheet();
     double amount = 0;
     do {
-        StepProgress(*this);
+        StepProgress();
         ++nRow;
-        nCellKind = pSheet->KindOfCell(nRow, nFeesSearchCol);
-        const std::wstring text = nCellKind == CELLKIND_TEXT ? pSheet->TextOfCell(nRow, nFeesSearchCol) : L"";
+        nCellKind = sheet->KindOfCell(nRow, nFeesSearchCol);
+        const std::wstring text = nCellKind == CELLKIND_TEXT ? CellText(nRow, nFeesSearchCol) : L"";
         if (UpperHas(text, L"TOTALE COMMESSA")) {
-            if (pSheet->KindOfCell(nRow, nFeesAmountCol) == CELLKIND_NUMBER)
-                amount = pSheet->NumberOfCell(nRow, nFeesAmountCol);
+            if (sheet->KindOfCell(nRow, nFeesAmountCol) == CELLKIND_NUMBER)
+                amount = sheet->NumberOfCell(nRow, nFeesAmountCol);
             break;
         }
     } while (nRow < nRowLimit);

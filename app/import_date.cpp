@@ -1,19 +1,13 @@
 // The update-dates import: for each client code the date its books were last brought up to
 // date, into the table DateAggiornamento, from one workbook or from the external files list.
-#include <QLineEdit>
-#include <QListWidget>
-#include <QComboBox>
-
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
-#include "framework/winstepper.h"
-#include "import_frame.h"
 #include "import_support.h"
+#include "imports.h"
+#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
-#include "ui_zt_interface_frm.h"
-#include "zt_interface_frm.h"
 
 using namespace imports;
 
@@ -23,102 +17,114 @@ constexpr int kSlot = 0;
 constexpr size_t kCodeChars = 127;
 } // namespace
 
-bool TfrmMain::ImportDateAggiornamento(bool fromExternalFiles)
+UpdateDatesImport::UpdateDatesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
+    : ImportRun(settings, db, host, L"File delle date di aggiornamento")
 {
-    if (bImportBusy)
-        return false;
-    if (pStepper)
-        pStepper->Disable(1);
-    if (!fromExternalFiles) {
-        if (!PreloadImportWorkbook(*this, Form()->tbAux_FileIn->text().toStdWString()))
-            return false; // a file that is no workbook leaves the stored dates alone
-        if (!CreateTableFromPrototype("DateAggiornamento", "DateAggiornamento_SQLite", "date") ||
-            !OpenLogFile(5, L"FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO")) {
-            ReleaseImportWorkbook(*this);
+}
+
+bool UpdateDatesImport::ImportDateAggiornamento(bool oneWorkbook)
+{
+    oneWorkbook_ = oneWorkbook;
+    if (oneWorkbook) {
+        // The workbook is read before anything is written: a file that is no workbook leaves
+        // the stored dates alone.
+        if (!OpenImportWorkbook(s_.path))
+            return false;
+        if (!host_.OpenLog(5, L"FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO")) {
+            ReleaseWorkbook();
             return false;
         }
-        if (!RunDateAggiornamentoImport(Form()->tbAux_FileIn->text().toStdWString())) {
-            ReleaseImportWorkbook(*this); // refused before the run took the workbook
+        if (!RunDateAggiornamentoImport(s_.path))
             return false;
-        }
-        CloseLog(*this);
+        CloseLog();
         return true;
     }
 
-    QListWidget *list = Form()->lbExternalFiles;
-    if (list->count() == 0) {
+    if (s_.externalFiles.empty()) {
         ui::ShowError(L"Non ci sono file da importare nella lista");
         return false;
     }
-    if (!OpenLogFile(7, L"FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI"))
+    if (!host_.OpenLog(7, L"FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI"))
         return false;
-    for (int i = 0; i < list->count(); ++i) {
-        if (!RunDateAggiornamentoImport(ExternalFilePath(*this, i))) {
-            const std::wstring text =
-                rtl::FormatW(L"Importazione fallita! File: %s", list->item(i)->text().toStdWString().c_str());
-            LogLine(*this, text, kError);
+    for (const ImportSettings::ExternalFile &file : s_.externalFiles) {
+        if (!RunDateAggiornamentoImport(file.path)) {
+            const std::wstring text = rtl::FormatW(L"Importazione fallita! File: %s", file.name.c_str());
+            LogLine(text, kError);
             ui::ShowError(text);
             return false;
         }
     }
-    CloseLog(*this);
+    CloseLog();
     return true;
 }
 
-bool TfrmMain::RunDateAggiornamentoImport(const std::wstring &path)
+bool UpdateDatesImport::RunDateAggiornamentoImport(const std::wstring &path)
 {
-    if (!pDatabase || !pDatabase->TableExistsW(L"Anagrafiche")) {
+    if (!db_.TableExistsW(L"Anagrafiche")) {
         ui::ShowError(L"Tabella anagrafica inesistente, l'importazione date di aggiornamento non può avvenire");
+        ReleaseWorkbook();
+        SayNotImported();
         return false;
     }
-    if (!pDatabase->TableExistsW(L"DateAggiornamento")) {
+    // One workbook replaces the table: only the external files need it already there.
+    if (!oneWorkbook_ && !db_.TableExistsW(L"DateAggiornamento")) {
         ui::ShowError(
             L"Tabella DateAggiornamento inesistente, l'importazione date di aggiornamento non può avvenire");
+        SayNotImported();
         return false;
     }
-    RunScope scope(*this);
-    SetProgressPosition(*this, 0);
-    if (!OpenImportWorkbook(*this, path))
+    SetProgressPosition(0);
+    if (!(oneWorkbook_ && Book()) && !OpenImportWorkbook(path))
         return false;
-    OrvQueryBase *q = PrepareSlot(*this, kSlot, L"DateAggiornamento");
+    OrvQueryBase *q = PrepareSlot(kSlot, L"DateAggiornamento");
 
     if (FindFirstDataRow(true)) {
-        SetProgress(*this, 1, nRowLimit - nRow + 1);
-        ShowTotalRows(*this, nRowLimit);
-        ShowDoneRows(*this, 0);
-        EnterImportLoop(*this);
-        while (bImportBusy && nRow < nRowLimit) {
-            if (RowTopStopsRun(*this, true))
+        const bool begun = oneWorkbook_ ? BeginWriting({{"DateAggiornamento", "DateAggiornamento_SQLite", "date"}})
+                                        : BeginWriting({});
+        if (!begun) {
+            WritingRefused();
+            return false;
+        }
+        SetProgress(1, nRowLimit - nRow + 1);
+        ShowTotalRows(nRowLimit);
+        ShowDoneRows(0);
+        EnterImportLoop();
+        while (Busy() && nRow < nRowLimit) {
+            if (RowTopStopsRun(true))
                 return false;
+            db::Savepoint row(db_.Connection());
             q->Reset(false);
-            if (ImportDateAggiornamentoRow() && !InsertBuiltRow(*this, kSlot))
+            if (ImportDateAggiornamentoRow() && !InsertBuiltRow(kSlot)) {
+                AbandonWriting();
                 break;
+            }
+            row.Release();
             ++nRow;
         }
     }
-    SetProgressPosition(*this, nRowLimit);
-    DoneRowsFromTotal(*this);
-    EndImportRun(*this, L"File delle date di aggiornamento", true);
+    SetProgressPosition(nRowLimit);
+    DoneRowsFromTotal();
+    EndImportRun(true);
     return true;
 }
 
-bool TfrmMain::ImportDateAggiornamentoRow()
+bool UpdateDatesImport::ImportDateAggiornamentoRow()
 {
-    OrvQueryBase *q = pDatabase->Query(kSlot);
+    OrvQueryBase *q = db_.Query(kSlot);
+    SpreadsheetSheet *sheet = Sheet();
     std::wstring code;
-    nCellKind = pSheet->KindOfCell(nRow, 0);
+    nCellKind = sheet->KindOfCell(nRow, 0);
     if (nCellKind == CELLKIND_NUMBER) {
         int64_t value = 0;
-        if (!CodeFromNumber(pSheet->NumberOfCell(nRow, 0), value)) {
+        if (!CodeFromNumber(sheet->NumberOfCell(nRow, 0), value)) {
             LogRowOutcome(L"Codice cliente numerico non valido (negativo o troppo grande)", true);
             return false;
         }
         code = PaddedCode(value);
     } else if (nCellKind == CELLKIND_TEXT) {
-        code = pSheet->TextOfCell(nRow, 0);
+        code = CellText(nRow, 0);
         if (CutToChars(code, kCodeChars))
-            LogRowOutcome(rtl::FormatW(L"Codice cliente troncato a %d caratteri", static_cast<int>(kCodeChars)),
-                          false);
+            LogRowOutcome(rtl::FormatW(L"Codice cliente troncato a %d caratteri", static_cast<int>(kCodeChars)), false);
     } else {
         LogRowOutcome(L"Codice cliente mancante", true);
         return false;
@@ -130,20 +136,20 @@ bool TfrmMain::ImportDateAggiornamentoRow()
     }
     q->AddText(L"Codice", code.c_str(), false);
 
-    nCellKind = pSheet->KindOfCell(nRow, 2);
+    nCellKind = sheet->KindOfCell(nRow, 2);
     if (nCellKind != CELLKIND_NUMBER) {
         LogRowOutcome(L"Manca la data di aggiornamento (oppure non è numerica)", true);
         return false;
     }
     int year = 0, month = 0, day = 0;
-    if (!pBook->DateFromSerial(pSheet->NumberOfCell(nRow, 2), &year, &month, &day))
+    if (!Book()->DateFromSerial(sheet->NumberOfCell(nRow, 2), &year, &month, &day))
         year = month = day = 0;
-    if (year < 1900 || !dtScratch.Set(day, month, year)) {
+    if (year < 1900 || !date_.Set(day, month, year)) {
         LogRowOutcome(L"Manca la data di aggiornamento oppure non è corretta", true);
         return false;
     }
-    if (bExternalMode)
+    if (s_.externalMode)
         q->AddText(L"Esterno", L"E", false);
-    q->AddText(L"DataAggio", dtScratch.FormatW(L"AAAA-MM-GG"), false);
+    q->AddText(L"DataAggio", date_.FormatW(L"AAAA-MM-GG"), false);
     return true;
 }

@@ -1,58 +1,40 @@
 // The external clients append: the data rows of every listed external workbook copied to the
 // end of sheet 0 of the general workbook, marked "E", saved once when all went in.
-#include <QLineEdit>
-#include <QListWidget>
 #include <filesystem>
 
-#include "framework/winstepper.h"
-#include "import_frame.h"
-#include "import_support.h"
-#include "platform/rtl/filelookup.h"
+#include "imports.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
-#include "ui_zt_interface_frm.h"
-#include "zt_interface_frm.h"
 
 using namespace imports;
 
-namespace {
-void ReleaseGenerale(TfrmMain &form)
+ExternalClientsAppend::ExternalClientsAppend(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
+    : ImportRun(settings, db, host, L"Files delle contabilità esterne")
 {
-    form.pGeneralSheet = nullptr;
-    if (form.pGeneralBook) {
-        form.pGeneralBook->Dispose();
-        form.pGeneralBook = nullptr;
-    }
 }
-} // namespace
 
-bool TfrmMain::ImportEsterni()
+bool ExternalClientsAppend::ImportEsterni()
 {
-    if (bImportBusy)
-        return false;
-    if (pStepper)
-        pStepper->Disable(1);
-    QListWidget *list = Form()->lbExternalFiles;
-    if (list->count() == 0) {
+    if (s_.externalFiles.empty()) {
         ui::ShowError(L"Non ci sono file da importare nella lista");
         return false;
     }
-    if (!OpenLogFile(6, L"FASE DI ACCODAMENTI DATI DEI CLIENTI ESTERNI"))
+    if (!host_.OpenLog(6, L"FASE DI ACCODAMENTI DATI DEI CLIENTI ESTERNI"))
         return false;
     if (!OpenGenerale()) {
         ui::ShowError(L"Errore in apertura del file GENERALE_XXXX");
-        ReleaseGenerale(*this);
+        general_.reset();
         return false;
     }
 
     bool ok = true;
-    for (int i = 0; ok && i < list->count(); ++i) {
-        if (!AppendExternalWorkbook(ExternalFilePath(*this, i))) {
+    for (size_t i = 0; ok && i < s_.externalFiles.size(); ++i) {
+        if (!AppendExternalWorkbook(s_.externalFiles[i].path)) {
             const std::wstring text =
-                rtl::FormatW(L"Importazione fallita! File: %s", list->item(i)->text().toStdWString().c_str());
-            LogLine(*this, text, kError);
+                rtl::FormatW(L"Importazione fallita! File: %s", s_.externalFiles[i].name.c_str());
+            LogLine(text, kError);
             ui::ShowError(text);
             ok = false;
         }
@@ -60,67 +42,67 @@ bool TfrmMain::ImportEsterni()
     if (ok) {
         // Saved through a temporary file renamed over the original: a failed save leaves the
         // general workbook as it was, and the run says so instead of passing for done.
-        const std::wstring path = Form()->tbMainFile->text().toStdWString();
-        if (!pGeneralBook->SaveFile(path)) {
+        if (!general_->SaveFile(s_.generalPath)) {
             const std::wstring text = rtl::FormatW(
                 L"Salvataggio del file 'Generale' non riuscito: il file non è stato modificato\r\n%s",
-                pGeneralBook->ErrorText().c_str());
-            LogLine(*this, text, kError);
+                general_->ErrorText().c_str());
+            LogLine(text, kError);
             ui::ShowError(text);
             ok = false;
         }
     }
     if (!ok)
-        AppendUser(std::wstring(L"Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato"));
-    ReleaseGenerale(*this);
-    CloseLog(*this);
+        Memo(L"Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato");
+    generalSheet_ = nullptr;
+    general_.reset();
+    CloseLog();
     return ok;
 }
 
-bool TfrmMain::OpenGenerale()
+bool ExternalClientsAppend::OpenGenerale()
 {
-    const std::wstring path = Form()->tbMainFile->text().toStdWString();
+    const std::wstring &path = s_.generalPath;
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(rtl::Narrow(path), ec)) {
         ui::ShowError(L"Il file 'Generale' dichiarato non esiste");
-        Form()->tbMainFile->setFocus();
+        generalMissing_ = true;
         return false;
     }
-    pGeneralBook = CreateBookForPath(path);
-    if (pGeneralBook == nullptr) {
+    general_.reset(CreateBookForPath(path));
+    if (!general_) {
         ui::ShowError(L"Creazione del Book GENERALE (originale) fallita");
         return false;
     }
-    if (!pGeneralBook->LoadFile(path))
+    if (!general_->LoadFile(path))
         return false;
-    pGeneralSheet = pGeneralBook->SheetAt(0);
-    if (pGeneralSheet == nullptr) {
+    generalSheet_ = general_->SheetAt(0);
+    if (generalSheet_ == nullptr) {
         ui::ShowError(L"Errore in apertura del foglio ZERO del GENERALE_XXXX");
         return false;
     }
-    nGeneralRowLimit = pGeneralSheet->RowLimit();
-    nGeneralColLimit = pGeneralSheet->ColumnLimit();
+    nGeneralRowLimit = generalSheet_->RowLimit();
+    nGeneralColLimit = generalSheet_->ColumnLimit();
     nGeneralNextRow = 1;
     for (int r = nGeneralRowLimit; r >= 1; --r) {
-        const int kind = pGeneralSheet->KindOfCell(r, 1);
+        const int kind = generalSheet_->KindOfCell(r, 1);
         if (kind != CELLKIND_EMPTY && kind != CELLKIND_BLANK) {
             nGeneralNextRow = r + 1;
             break;
         }
     }
     if (!CheckGeneraleEsterni()) {
-        LogLine(*this, L"Importazione file esterni: controlli preliminari non superati", kError);
+        LogLine(L"Importazione file esterni: controlli preliminari non superati", kError);
         return false;
     }
     return true;
 }
 
-bool TfrmMain::CheckGeneraleEsterni()
+bool ExternalClientsAppend::CheckGeneraleEsterni()
 {
     int found = 0;
     for (int r = nGeneralRowLimit - 1; r >= nGeneralRowLimit - 9 && r >= 2 && found < 3; --r) {
-        const int kind = pGeneralSheet->KindOfCell(r, 0);
-        if ((kind == CELLKIND_TEXT || kind > CELLKIND_BLANK) && pGeneralSheet->TextOfCell(r, 0) == L"E")
+        const int kind = generalSheet_->KindOfCell(r, 0);
+        if ((kind == CELLKIND_TEXT || kind > CELLKIND_BLANK) && generalSheet_->TextOfCell(r, 0) == L"E")
             ++found;
     }
     if (found == 0)
@@ -129,55 +111,55 @@ bool TfrmMain::CheckGeneraleEsterni()
                         L"Il file 'Generale' contiene già righe di 'Esterni'\r\nProseguo ugualmente l'importazione?");
 }
 
-bool TfrmMain::AppendExternalWorkbook(const std::wstring &path)
+bool ExternalClientsAppend::AppendExternalWorkbook(const std::wstring &path)
 {
-    RunScope scope(*this);
-    if (!OpenImportWorkbook(*this, path))
+    if (!OpenImportWorkbook(path))
         return false;
-    SetProgressPosition(*this, 0);
+    SetProgressPosition(0);
     nRow = 1;
-    nRowLimit = pSheet->RowLimit();
-    nColLimit = pSheet->ColumnLimit();
-    SetProgress(*this, 1, nRowLimit - nRow + 1);
-    ShowTotalRows(*this, nRowLimit);
-    ShowDoneRows(*this, 0);
+    nRowLimit = Sheet()->RowLimit();
+    nColLimit = Sheet()->ColumnLimit();
+    SetProgress(1, nRowLimit - nRow + 1);
+    ShowTotalRows(nRowLimit);
+    ShowDoneRows(0);
 
     if (nColLimit != nGeneralColLimit) {
         ui::ShowError(rtl::FormatW(L"File %s: n. Col. incongruente con il file GENERALE_XXXX", path.c_str()));
     } else {
-        EnterImportLoop(*this);
-        while (bImportBusy && nRow < nRowLimit) {
-            if (RowTopStopsRun(*this, false))
+        EnterImportLoop();
+        while (Busy() && nRow < nRowLimit) {
+            if (RowTopStopsRun(false))
                 return false;
             AppendExternalRow();
             ++nGeneralNextRow;
             ++nRow;
         }
-        SetProgressPosition(*this, nRowLimit);
+        SetProgressPosition(nRowLimit);
     }
-    EndImportRun(*this, L"Files delle contabilità esterne", true);
+    EndImportRun(true);
     return true;
 }
 
-bool TfrmMain::AppendExternalRow()
+bool ExternalClientsAppend::AppendExternalRow()
 {
+    SpreadsheetSheet *sheet = Sheet();
     const int t = nGeneralNextRow;
-    pGeneralSheet->StoreText(t, 0, L"E", pGeneralSheet->FormatOfCell(t - 1, 1));
+    generalSheet_->StoreText(t, 0, L"E", generalSheet_->FormatOfCell(t - 1, 1));
     for (int c = 1; c < nColLimit; ++c) {
-        SpreadsheetFormat *f = pGeneralSheet->FormatOfCell(t - 1, c);
-        nCellKind = pSheet->KindOfCell(nRow, c);
+        SpreadsheetFormat *f = generalSheet_->FormatOfCell(t - 1, c);
+        nCellKind = sheet->KindOfCell(nRow, c);
         switch (nCellKind) {
         case CELLKIND_NUMBER:
-            pGeneralSheet->StoreNumber(t, c, pSheet->NumberOfCell(nRow, c), f);
+            generalSheet_->StoreNumber(t, c, sheet->NumberOfCell(nRow, c), f);
             break;
         case CELLKIND_TEXT:
-            pGeneralSheet->StoreText(t, c, pSheet->TextOfCell(nRow, c), f);
+            generalSheet_->StoreText(t, c, sheet->TextOfCell(nRow, c), f);
             break;
         case CELLKIND_BOOLEAN:
-            pGeneralSheet->StoreFlag(t, c, pSheet->FlagOfCell(nRow, c), f);
+            generalSheet_->StoreFlag(t, c, sheet->FlagOfCell(nRow, c), f);
             break;
         default:
-            pGeneralSheet->ApplyCellFormat(t, c, f);
+            generalSheet_->ApplyCellFormat(t, c, f);
             break;
         }
     }

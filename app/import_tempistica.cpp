@@ -1,17 +1,13 @@
 // The working-times import: times and costs per client into the table Tempistica, read
 // through the typed cell reader.
-#include <QLineEdit>
-
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
-#include "framework/winstepper.h"
 #include "framework/xls_reader.h"
-#include "import_frame.h"
 #include "import_support.h"
+#include "imports.h"
+#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/ui/ui.h"
-#include "ui_zt_interface_frm.h"
-#include "zt_interface_frm.h"
 
 using namespace imports;
 
@@ -21,107 +17,123 @@ enum : int { kReadText = 0, kReadInteger = 1, kReadReal = 2 };
 enum : int { kColCode = 0, kColName = 2, kColTime = 8, kColDirect = 13, kColCompany = 17 };
 } // namespace
 
-bool TfrmMain::ImportTempistica()
+WorkingTimesImport::WorkingTimesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
+    : ImportRun(settings, db, host, L"File con i tempi di lavoro")
 {
-    if (bImportBusy)
-        return false;
-    if (pStepper)
-        pStepper->Disable(1);
-    // The workbook is opened before the table is re-created: a file that is no workbook
-    // leaves the stored working times alone. The run takes the open reader.
-    delete pReader;
-    pReader = new OrvXLS_Reader();
-    const bool opened = pReader->Open(Form()->tbAux_FileIn->text().toStdWString(), 0);
-    if (!opened)
+}
+
+WorkingTimesImport::~WorkingTimesImport() = default;
+
+bool WorkingTimesImport::ImportTempistica()
+{
+    // The workbook is opened before anything is written: a file that is no workbook leaves the
+    // stored working times alone. The run takes the open reader.
+    reader_ = std::make_unique<OrvXLS_Reader>();
+    if (!reader_->Open(s_.path, 0)) {
         ui::ShowError(L"Apertura file di importazione fallita");
-    if (!opened || !CreateTableFromPrototype("Tempistica", "tempistica_SQLite", "tim") ||
-        !OpenLogFile(3, L"FASE DI IMPORTAZIONE TEMPI DEDICATI")) {
-        delete pReader;
-        pReader = nullptr;
+        reader_.reset();
+        return false;
+    }
+    if (!host_.OpenLog(3, L"FASE DI IMPORTAZIONE TEMPI DEDICATI")) {
+        reader_.reset();
         return false;
     }
     return RunTempisticaImport();
 }
 
-bool TfrmMain::RunTempisticaImport()
+bool WorkingTimesImport::RunTempisticaImport()
 {
-    RunScope scope(*this); // also deletes the reader on every way out
-    if (!pReader) { // run on its own, without the entry that opens the workbook first
-        pReader = new OrvXLS_Reader();
-        if (!pReader->Open(Form()->tbAux_FileIn->text().toStdWString(), 0)) {
+    if (!reader_) { // run on its own, without the entry that opens the workbook first
+        reader_ = std::make_unique<OrvXLS_Reader>();
+        if (!reader_->Open(s_.path, 0)) {
             ui::ShowError(L"Apertura file di importazione fallita");
+            reader_.reset();
             return false;
         }
     }
-    nRowLimit = pReader->rowLimit;
-    SetProgress(*this, 0, nRowLimit);
-    PrepareSlot(*this, kSlot, L"Tempistica");
+    nRowLimit = reader_->rowLimit;
+    SetProgress(0, nRowLimit);
+    PrepareSlot(kSlot, L"Tempistica");
 
     const int window = 15, start = 3;
-    const int first = pReader->FindRow(kColCode, kReadInteger, -1, window, start);
+    const int first = reader_->FindRow(kColCode, kReadInteger, -1, window, start);
     if (first >= std::min(start + window, nRowLimit)) {
         ui::ShowError(L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi");
+        reader_.reset();
+        SayNotImported();
+        return false;
+    }
+    if (!BeginWriting({{"Tempistica", "tempistica_SQLite", "tim"}})) {
+        reader_.reset();
+        WritingRefused();
+        CloseLog();
         return false;
     }
     nRow = first;
-    SetProgressPosition(*this, nRow);
+    SetProgressPosition(nRow);
     // The page shows this workbook's rows, not those of the previous import.
-    ShowTotalRows(*this, nRowLimit);
-    EnterImportLoop(*this);
-    while (bImportBusy && nRow < nRowLimit) {
-        if (RowTopStopsRun(*this, true))
+    ShowTotalRows(nRowLimit);
+    EnterImportLoop();
+    while (Busy() && nRow < nRowLimit) {
+        if (RowTopStopsRun(true)) {
+            reader_.reset();
             return false;
-        pDatabase->Query(kSlot)->Reset(false);
+        }
+        db::Savepoint row(db_.Connection());
+        db_.Query(kSlot)->Reset(false);
         const int r = ImportTempisticaRow();
-        if (r < 0)
-            bImportBusy = false;
-        else if (r > 0 && !InsertBuiltRow(*this, kSlot))
+        if (r < 0) {
+            StopLoop();
+        } else if (r > 0 && !InsertBuiltRow(kSlot)) {
+            AbandonWriting();
             break;
+        }
+        row.Release();
         ++nRow;
     }
-    ProgressToMaximum(*this);
-    delete pReader;
-    pReader = nullptr;
-    EndImportRun(*this, L"File con i tempi di lavoro", false);
-    CloseLog(*this);
+    ProgressToMaximum();
+    reader_.reset();
+    EndImportRun(false);
+    CloseLog();
     return true;
 }
 
-int TfrmMain::ImportTempisticaRow()
+int WorkingTimesImport::ImportTempisticaRow()
 {
-    OrvQueryBase *q = pDatabase->Query(kSlot);
-    const int maxLen = NameMaxLen(*this);
+    OrvQueryBase *q = db_.Query(kSlot);
+    const size_t maxLen = static_cast<size_t>(s_.anaMaxLen);
 
-    if (!pReader->ReadCell(nRow, kColCode, kReadText)) {
+    if (!reader_->ReadCell(nRow, kColCode, kReadText)) {
         // The row is skipped, so it is annotated as an error.
         LogRowOutcome(L"Manca il Codice Cliente", true);
         return 0;
     }
-    const std::wstring code = std::wstring(pReader->BufferText());
+    const std::wstring code = std::wstring(reader_->BufferText());
     if (Upper(code).find(L"TOTALE") != std::wstring::npos)
         return -1;
     q->AddText(L"Codice", code.c_str(), false);
 
-    if (!pReader->ReadCell(nRow, kColName, kReadText)) {
+    if (!reader_->ReadCell(nRow, kColName, kReadText)) {
         LogRowOutcome(L"Manca la Denominazione Soggetto", true);
         return 0;
     }
-    const std::wstring name = std::wstring(pReader->BufferText());
+    const std::wstring name = std::wstring(reader_->BufferText());
     if (!Trim(name).empty()) {
         std::wstring shown = name;
-        CutToChars(shown, static_cast<size_t>(maxLen));
+        CutToChars(shown, maxLen);
         q->AddText(L"Denominazione", Trim(shown).c_str(), false);
     }
-    NormalizeName(name.c_str());
+    NormalizeName(name);
     std::wstring key = synKey.WideKey();
     if (key.empty()) {
         LogRowOutcome(L"In elaborazione del sinonimo soggetto", true);
         return 0;
     }
-    CutToChars(key, static_cast<size_t>(maxLen));
+    CutToChars(key, maxLen);
     q->AddText(L"Sinonimo", key.c_str(), false);
 
-    std::wstring t = pReader->ReadCell(nRow, kColTime, kReadText) ? std::wstring(pReader->BufferText()) : std::wstring(L"0 ore 0 min");
+    std::wstring t = reader_->ReadCell(nRow, kColTime, kReadText) ? std::wstring(reader_->BufferText())
+                                                                  : std::wstring(L"0 ore 0 min");
     if (!Trim(t).empty())
         q->AddText(L"TempoRaw", Trim(t).c_str(), false);
     int64_t hours = 0, minutes = 0;
@@ -147,7 +159,11 @@ int TfrmMain::ImportTempisticaRow()
     q->AddInt(L"TotMinuti", static_cast<int32_t>(total), false);
 
     // Costs: a text is read by the user's decimal separator; what cannot be read counts 0.
-    q->AddReal(L"CostoDiretto", pReader->ReadCell(nRow, kColDirect, kReadReal) ? pReader->realValue : 0.0, false);
-    q->AddReal(L"CostoAziendale", pReader->ReadCell(nRow, kColCompany, kReadReal) ? pReader->realValue : 0.0, false);
+    const double direct = reader_->ReadCell(nRow, kColDirect, kReadReal) ? reader_->realValue : 0.0;
+    const double company = reader_->ReadCell(nRow, kColCompany, kReadReal) ? reader_->realValue : 0.0;
+    if (!FiniteOrRejected(direct, kColDirect) || !FiniteOrRejected(company, kColCompany))
+        return 0;
+    q->AddReal(L"CostoDiretto", direct, false);
+    q->AddReal(L"CostoAziendale", company, false);
     return 1;
 }

@@ -95,37 +95,5 @@ bool TfrmMain::ProduceReport()
 
     FormReportHost host(*this);
     ReportRun run(s, *pDatabase, host);
-    const bool made = run.ProduceReport();
-
-    // What the run made stays readable on the form until the next run.
-    colCodice = run.colCodice;
-    colDenominazione = run.colDenominazione;
-    colResponsabile = run.colResponsabile;
-    colCollaboratore = run.colCollaboratore;
-    colAdempimento = run.colAdempimento;
-    colRigheContabili = run.colRigheContabili;
-    colCompetenze = run.colCompetenze;
-    colTempo = run.colTempo;
-    colTempoMin = run.colTempoMin;
-    colCostoDiretto = run.colCostoDiretto;
-    colCostoAziendale = run.colCostoAziendale;
-    colDeltaDiretto = run.colDeltaDiretto;
-    colDeltaAziendale = run.colDeltaAziendale;
-    colTempoRiga = run.colTempoRiga;
-    colPrimaNota = run.colPrimaNota;
-    nHeaderRow = run.nHeaderRow;
-    nFirstDataRow = run.nFirstDataRow;
-    lstCollabAliases.clear();
-    lstNextFreeRow.clear();
-    for (const auto &c : run.Collaborators()) {
-        lstCollabAliases.push_back(c.alias);
-        lstNextFreeRow.push_back(c.nextFreeRow);
-    }
-    // The workbook, its sheets and formats ended with the run.
-    pBook = nullptr;
-    pSheet = pSheetCollab = pSheetResp = nullptr;
-    fmtHeader = fmtCodeHeader = fmtText = fmtTextCentred = fmtAmount = fmtCount = nullptr;
-    fmtAmountBold = fmtCountBold = fmtSignedAmountBold = fmtDate = nullptr;
-    fontPlain = fontBold = nullptr;
-    return made;
+    return run.ProduceReport();
 }

@@ -11,7 +11,6 @@
 #include "framework/sqlite_dbutils.h"
 #include "framework/textexception.h"
 #include "framework/winstepper.h"
-#include "framework/xls_reader.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/qt/qt_views.h"
@@ -114,11 +113,6 @@ void TfrmMain::FormDestroy()
         if (bOptionsLoaded || !exists)
             SaveOptions();
     }
-    delete pReader;
-    pReader = nullptr;
-    lstAdempimenti.clear();
-    lstCollabAliases.clear();
-    lstNextFreeRow.clear();
     pStepper.reset();
     actionsView_.reset();
     formView_.reset();
@@ -192,7 +186,8 @@ bool TfrmMain::OpenDatabase()
     return true;
 }
 
-bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix)
+bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix,
+                                        std::vector<std::string> *indexes)
 {
     const std::string path =
         settings_file::LocateInFolder(AliasFolder(L"PTRN"), std::string(prototype) + ".tbl");
@@ -204,7 +199,7 @@ bool TfrmMain::CreateTableFromPrototype(const char *table, const char *prototype
     }
     if (!pDatabase)
         return false;
-    return pDatabase->CreateTableFromDescriptor(table, path.c_str(), indexPrefix);
+    return pDatabase->CreateTableFromDescriptor(table, path.c_str(), indexPrefix, indexes);
 }
 
 bool TfrmMain::OpenLogFile(unsigned kind, const wchar_t *title)

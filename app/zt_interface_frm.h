@@ -22,17 +22,6 @@ class OrvLogDatev;
 class OrvMyDirCollection;
 class OrvSQLite_DBUtils;
 class OrvWinStepper;
-class OrvXLS_Reader;
-class SpreadsheetBook;
-class SpreadsheetSheet;
-class SpreadsheetFormat;
-class SpreadsheetFont;
-
-// Columns of the master-data workbook found by its header check; -1 when absent.
-struct MasterDataColumns {
-    int nCodice = -1, nDenominazione = -1, nCognome = -1, nNome = -1, nResponsabile = -1,
-        nCollaboratore = -1, nAdempimento = -1, nCampoPersonalizzato = -1, nValoreCampo = -1;
-};
 
 namespace Ui {
 class TfrmMain;
@@ -73,7 +62,10 @@ public:
     void FormDestroy();
     bool StartUp();
     bool OpenDatabase();
-    bool CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix);
+    // Drops and re-creates the table from its prototype in the pattern folder; with indexes,
+    // the index statements are kept there to be built after the rows.
+    bool CreateTableFromPrototype(const char *table, const char *prototype, const char *indexPrefix,
+                                  std::vector<std::string> *indexes = nullptr);
     bool OpenLogFile(unsigned kind, const wchar_t *title);
 
     // --- settings ---------------------------------------------------------------
@@ -121,35 +113,15 @@ public:
     // Computes the synonym key of name into synKey (read its wide or narrow key after).
     void NormalizeName(const wchar_t *name);
 
-    // --- procedures run by the wizard's second step (their own units) -----------
+    // --- procedures run by the wizard's second step ------------------------------
+    // Each fills its run's settings from the pages and lends it the window (import_form.cpp,
+    // report_form.cpp); the runs live in units of their own (imports.h, report.h).
     bool ImportAnagrafiche();
     bool ImportCompetenze();
     bool ImportTempistica();
     bool ImportDateAggiornamento(bool fromExternalFiles);
     bool ImportEsterni();
     bool ProduceReport();
-
-    // --- imports (import_*.cpp) -------------------------------------------------
-    bool RunAnagraficheImport();
-    bool RunCompetenzeImport();
-    bool RunTempisticaImport();
-    bool RunDateAggiornamentoImport(const std::wstring &path);
-    bool AppendExternalWorkbook(const std::wstring &path);
-    void ReportImportResult(const wchar_t *name);
-    bool FindFirstDataRow(bool search);
-    bool LogRowOutcome(const std::wstring &text, bool isError);
-    bool DetectAnagraficheHeaders();
-    bool ImportAnagraficaRow();
-    void AddAliasColumn(const wchar_t *column, std::wstring text);
-    bool FindCompetenzeStart();
-    bool NextCompetenzeSubject();
-    bool ParseCompetenzeSubject(std::wstring *code);
-    double ReadCommessaTotal();
-    bool ImportDateAggiornamentoRow();
-    int ImportTempisticaRow();
-    bool OpenGenerale();
-    bool CheckGeneraleEsterni();
-    bool AppendExternalRow();
 
     // --- helpers ----------------------------------------------------------------
     // Radio groups: the index of the ticked button, -1 when none is.
@@ -184,9 +156,6 @@ public:
     bool bExternalMode = false;
     int nReportTypeIndex = 0;
     int nRefMonth = 0;
-    double dCompetence = 0;
-    double dDirectCost = 0;
-    double dCompanyCost = 0;
 
     std::unique_ptr<OrvWinStepper> pStepper;
     std::unique_ptr<OrvFileUtilities> pPaths;
@@ -194,43 +163,13 @@ public:
     std::unique_ptr<OrvMyDirCollection> pFolders;
     std::unique_ptr<OrvSQLite_DBUtils> pDatabase;
     std::unique_ptr<OrvApex> pApex;
-    OrvXLS_Reader *pReader = nullptr;    // owned by the working-times import; FormDestroy deletes a leftover
-    OrvDate dtScratch;   // scratch date of the freshness check, the imports and the output name
+    OrvDate dtScratch;   // scratch date of the freshness check and the output name
     OrvDate dtToday;     // today, as of the construction of the form
     OrvDate dtReference; // the report's reference date, shown in dtpDataRif
     OrvSetSyn synKey;    // synonym keys of subject names
     OrvXLColumn xlColumn;
 
-    std::vector<std::wstring> lstAdempimenti;
-    MasterDataColumns mdColumns; // columns of the master-data workbook, -1 when absent
-    std::vector<std::wstring> lstCollabAliases;
-    std::vector<int> lstNextFreeRow;
-
     std::wstring sSql;
-    std::wstring sRowCode;
-
-    SpreadsheetBook *pBook = nullptr;
-    SpreadsheetBook *pGeneralBook = nullptr;
-    SpreadsheetSheet *pSheet = nullptr;
-    SpreadsheetSheet *pSheetCollab = nullptr;
-    SpreadsheetSheet *pSheetResp = nullptr;
-    SpreadsheetSheet *pGeneralSheet = nullptr;
-
-    // Report columns; -1 means the run does not make that column.
-    int colCodice = -1, colDenominazione = -1, colResponsabile = -1, colCollaboratore = -1,
-        colAdempimento = -1, colRigheContabili = -1, colCompetenze = -1, colTempo = -1,
-        colTempoMin = -1, colCostoDiretto = -1, colCostoAziendale = -1, colDeltaDiretto = -1,
-        colDeltaAziendale = -1, colTempoRiga = -1, colPrimaNota = -1;
-    SpreadsheetFormat *fmtHeader = nullptr, *fmtCodeHeader = nullptr, *fmtText = nullptr,
-                      *fmtTextCentred = nullptr, *fmtAmount = nullptr, *fmtCount = nullptr,
-                      *fmtAmountBold = nullptr, *fmtCountBold = nullptr, *fmtSignedAmountBold = nullptr,
-                      *fmtDate = nullptr;
-    SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;
-
-    // Row and range cursors of the running workbook.
-    int nCellKind = 0, nRowLimit = 0, nColLimit = 0, nFirstRow = 0, nFirstCol = 0, nRow = 0;
-    int nGeneralNextRow = 0, nGeneralColLimit = 0, nGeneralRowLimit = 0;
-    int nHeaderRow = 0, nFirstDataRow = 0;
 
     // The settings were read at start-up: only then may the closing save replace them.
     bool bOptionsLoaded = false;

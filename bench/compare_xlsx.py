@@ -1,8 +1,11 @@
 #!/usr/bin/python3
-"""Times our .xlsx loader beside openpyxl on a 20 000 x 10 workbook of mixed cells (codes as
-text, names, amounts, dates, counts) written by openpyxl, and prints the ratios.
+"""Times our .xlsx loader on workbooks of ROWS x 10 mixed cells (codes as text, names, amounts,
+dates, counts) and prints, per size, the ratios against openpyxl (at 20 000 rows, written by
+openpyxl itself) and against the two floors of any loader: inflating every part, and inflating
+plus a hand-written scan of the sheet and shared-string XML; then the peak memory over the sheet
+XML. The larger workbooks are written by make_xlsx_bench.py.
 
-Usage: compare_xlsx.py BENCH_XLSX_PROGRAM WORK_FOLDER"""
+Usage: compare_xlsx.py BENCH_XLSX_PROGRAM WORK_FOLDER [ROWS ...]   (default 20000 200000 1000000)"""
 import datetime
 import json
 import os
@@ -15,21 +18,30 @@ import zipfile
 import openpyxl
 
 program, folder = sys.argv[1], sys.argv[2]
+sizes = [int(a) for a in sys.argv[3:]] or [20000, 200000, 1000000]
 os.makedirs(folder, exist_ok=True)
-path = os.path.join(folder, "bench_20000x10.xlsx")
-ROWS, COLS = 20000, 10
+here = os.path.dirname(os.path.abspath(__file__))
+PEER_ROWS, COLS = 20000, 10
 
-if not os.path.exists(path):
+
+def workbook(rows):
+    path = os.path.join(folder, "bench_%dx%d.xlsx" % (rows, COLS))
+    if os.path.exists(path):
+        return path
+    if rows != PEER_ROWS:
+        subprocess.run([sys.executable, os.path.join(here, "make_xlsx_bench.py"), str(rows), path], check=True)
+        return path
     rnd = random.Random(7)
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = "Dati"
     start = datetime.date(2020, 1, 1)
-    for r in range(ROWS):
+    for r in range(rows):
         ws.append(["C%06d" % r, "Cliente %d" % rnd.randrange(5000), round(rnd.uniform(-5e4, 5e4), 2),
                    start + datetime.timedelta(days=r % 1500), rnd.randrange(1000), "Studio %d" % (r % 37),
                    rnd.random() * 100, r % 3 == 0, "N%d" % rnd.randrange(100000), round(rnd.uniform(0, 999), 2)])
     wb.save(path)
+    return path
 
 
 def best_of(runs, fn):
@@ -42,39 +54,57 @@ def best_of(runs, fn):
     return best
 
 
-def openpyxl_iterate():
-    wb = openpyxl.load_workbook(path)
-    n = 0
-    for row in wb.worksheets[0].iter_rows(values_only=True):
-        for v in row:
-            if v is not None:
-                n += 1
-    return n
+def openpyxl_times(path):
+    def iterate():
+        wb = openpyxl.load_workbook(path)
+        n = 0
+        for row in wb.worksheets[0].iter_rows(values_only=True):
+            for v in row:
+                if v is not None:
+                    n += 1
+        return n
+
+    def save():
+        wb = openpyxl.load_workbook(path)
+        wb.worksheets[0]["A1"] = "modificato"
+        wb.save(path + ".openpyxl.xlsx")
+
+    t = best_of(2, iterate), best_of(2, save)
+    os.remove(path + ".openpyxl.xlsx")
+    return t
 
 
-def openpyxl_save():
-    wb = openpyxl.load_workbook(path)
-    wb.worksheets[0]["A1"] = "modificato"
-    wb.save(path + ".openpyxl.xlsx")
+def ours(path):
+    env = dict(os.environ, ZT_BENCH_XLSX=path)
+    res = subprocess.run([program, "--benchmark_format=json", "--benchmark_repetitions=3",
+                          "--benchmark_report_aggregates_only=true"], capture_output=True, env=env, check=True)
+    times = {}
+    for b in json.loads(res.stdout)["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            times[b["run_name"]] = b["real_time"] / 1000.0  # ms -> s
+    peaks = {}
+    for mode in ("load", "read"):
+        out = subprocess.run([program, "--peak-memory", mode], capture_output=True, env=env, check=True).stdout
+        peaks[mode] = int(out) * 1024
+    return times, peaks
 
 
-py_iter = best_of(2, openpyxl_iterate)
-py_save = best_of(2, openpyxl_save)
-os.remove(path + ".openpyxl.xlsx")
-
-env = dict(os.environ, ZT_BENCH_XLSX=path)
-res = subprocess.run([program, "--benchmark_format=json", "--benchmark_repetitions=3",
-                      "--benchmark_report_aggregates_only=true"], capture_output=True, env=env, check=True)
-ours = {}
-for b in json.loads(res.stdout)["benchmarks"]:
-    if b.get("aggregate_name") == "min" or (b.get("aggregate_name") == "mean" and b["run_name"] not in ours):
-        ours[b["run_name"]] = b["real_time"] / 1000.0  # ms -> s
-peak_kib = int(subprocess.run([program, "--peak-memory"], capture_output=True, env=env, check=True).stdout)
-with zipfile.ZipFile(path) as z:
-    sheet_xml = z.getinfo("xl/worksheets/sheet1.xml").file_size
-
-ci, cs = ours["LoadAndIterate"], ours["LoadAndSave"]
-print("workbook: %d x %d cells, sheet XML %.1f MiB" % (ROWS, COLS, sheet_xml / 2**20))
-print("load+iterate: ours %.3f s, openpyxl %.3f s, ratio %.1fx" % (ci, py_iter, py_iter / ci))
-print("load+save:    ours %.3f s, openpyxl %.3f s, ratio %.1fx" % (cs, py_save, py_save / cs))
-print("peak memory after load: %.1f MiB = %.2f x the sheet XML" % (peak_kib / 1024, peak_kib * 1024 / sheet_xml))
+for rows in sizes:
+    path = workbook(rows)
+    with zipfile.ZipFile(path) as z:
+        sheet_xml = z.getinfo("xl/worksheets/sheet1.xml").file_size
+    t, peak = ours(path)
+    load, read, save = t["LoadAndIterate"], t["ReadAndVisitRows"], t["LoadAndSave"]
+    inflate, scan = t["InflateFloor"], t["InflateScanFloor"]
+    print("workbook: %d x %d cells, sheet XML %.1f MiB (medians of 3)" % (rows, COLS, sheet_xml / 2**20))
+    print("  floors: inflate %.3f s, inflate+scan %.3f s" % (inflate, scan))
+    for name, secs in (("load+iterate cells", load), ("read+visit rows  ", read)):
+        print("  %s: %.3f s = %.2fx inflate, %.2fx inflate+scan" % (name, secs, secs / inflate, secs / scan))
+    print("  load+save:          %.3f s" % save)
+    if rows == PEER_ROWS:
+        py_iter, py_save = openpyxl_times(path)
+        print("  openpyxl: load+iterate %.3f s (ratio %.1fx), load+save %.3f s (ratio %.1fx)"
+              % (py_iter, py_iter / load, py_save, py_save / save))
+    print("  peak memory: load+iterate %.1f MiB = %.2fx the sheet XML; read+visit %.1f MiB = %.2fx"
+          % (peak["load"] / 2**20, peak["load"] / sheet_xml, peak["read"] / 2**20, peak["read"] / sheet_xml))
+    sys.stdout.flush()

@@ -1,7 +1,7 @@
 // Timed halves of the .xls speed comparison (xls_speed.py runs them beside
 // xlrd and xlwt):
 //   xls_speed write OUT ROWS COLS  writes ROWS rows of COLS of the benchmark's cells
-//   xls_speed read IN              loads IN and visits every cell
+//   xls_speed read IN              loads IN to be read and visits every cell, row by row
 //   xls_speed streams IN           only reads the compound file's streams (the floor of a load)
 // Prints the seconds taken and the process's peak memory in kB on stdout.
 #include <chrono>
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     } else if (mode == "read") {
-        if (!book->LoadFile(rtl::Widen(argv[2]))) {
+        if (!book->LoadFileForReading(rtl::Widen(argv[2]))) {
             std::fprintf(stderr, "%s\n", rtl::Narrow(book->ErrorText()).c_str());
             return 1;
         }
@@ -61,14 +61,10 @@ int main(int argc, char** argv) {
         std::size_t chars = 0;
         for (int s = 0; s < book->SheetTotal(); ++s) {
             SpreadsheetSheet* sheet = book->SheetAt(s);
-            // The limits are computed from the cells: ask once per sheet.
-            const int rowLimit = sheet->RowLimit(), colLimit = sheet->ColumnLimit();
-            const int firstRow = sheet->FirstUsedRow(), firstCol = sheet->FirstUsedColumn();
-            for (int r = firstRow; r < rowLimit; ++r)
-                for (int c = firstCol; c < colLimit; ++c) {
-                    const int kind = sheet->KindOfCell(r, c);
-                    if (kind == CELLKIND_NUMBER) sum += sheet->NumberOfCell(r, c);
-                    else if (kind == CELLKIND_TEXT) chars += sheet->TextOfCell(r, c).size();
+            for (int r = sheet->FirstUsedRow(), limit = sheet->RowLimit(); r < limit; ++r)
+                for (const spreadsheet::Cell& c : sheet->CellsInRow(r)) {
+                    if (c.kind == spreadsheet::CellKind::Number) sum += c.number;
+                    else if (c.kind == spreadsheet::CellKind::Text) chars += sheet->TextOf(c).size();
                 }
         }
         std::fprintf(stderr, "%g %zu\n", sum, chars);

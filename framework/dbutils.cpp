@@ -329,9 +329,61 @@ private:
     OrvFile &file_;
 };
 
+// Where the index name of an index line lies: between the end of the first "index " and the
+// first " on " (in any letter case). False when either is missing or they come in the wrong order.
+bool IndexNameBounds(const std::string &line, size_t &begin, size_t &end)
+{
+    const std::string lower = AsciiLower(line);
+    const size_t index = lower.find("index ");
+    const size_t on = lower.find(" on ");
+    if (index == std::string::npos || on == std::string::npos || on < index + 6)
+        return false;
+    begin = index + 6;
+    end = on;
+    return true;
+}
+
 } // namespace
 
 bool OrvDBUtils::CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix)
+{
+    return CreateTableFromDescriptor(table, prototype, indexPrefix, nullptr);
+}
+
+bool OrvDBUtils::CreateIndex(const std::string &table, std::string line)
+{
+    size_t nameAt = 0, nameEnd = 0;
+    if (!IndexNameBounds(line, nameAt, nameEnd)) {
+        ui::ShowError(L"(E) CREAZIONE INDICE: CORREGGI LA SINTASSI");
+        return false;
+    }
+    const std::string name = line.substr(nameAt, nameEnd - nameAt);
+    std::string candidate = name;
+    for (int counter = 1; IndexExists(candidate.c_str()); ++counter)
+        candidate = name + std::to_string(counter);
+    line.replace(nameAt, name.size(), candidate);
+
+    const size_t marker = line.find("%TABLE");
+    if (marker == std::string::npos)
+        return true; // a line that names no table is not run
+    line.replace(marker, 6, table);
+    if (!Run(line, 0, true, -1, true)) {
+        ui::ShowError(L"(E) QUERY DI CREAZIONE INDICE FALLITA: CORREGGI LA SINTASSI");
+        return false;
+    }
+    return true;
+}
+
+bool OrvDBUtils::CreateIndexes(const char *table, const std::vector<std::string> &indexes)
+{
+    for (const std::string &line : indexes)
+        if (!CreateIndex(table ? table : "", line))
+            return false;
+    return true;
+}
+
+bool OrvDBUtils::CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix,
+                                           std::vector<std::string> *deferredIndexes)
 {
     const std::string tableName = table ? table : "";
     OrvFile file(true);
@@ -391,28 +443,17 @@ bool OrvDBUtils::CreateTableFromDescriptor(const char *table, const char *protot
         if (size_t pfx = line.find("%PFX"); pfx != std::string::npos)
             line.replace(pfx, 4, indexPrefix_ ? *indexPrefix_ : std::string());
 
-        const std::string lower = AsciiLower(line);
-        const size_t index = lower.find("index ");
-        const size_t on = lower.find(" on ");
-        // The name lies between the two markers; markers in the wrong order leave none.
-        if (index == std::string::npos || on == std::string::npos || on < index + 6) {
+        size_t nameAt = 0, nameEnd = 0;
+        if (!IndexNameBounds(line, nameAt, nameEnd)) {
             ui::ShowError(L"(E) CREAZIONE INDICE: CORREGGI LA SINTASSI");
             file.Close();
             return false;
         }
-        const size_t nameAt = index + 6;
-        const std::string name = line.substr(nameAt, on - nameAt);
-        std::string candidate = name;
-        for (int counter = 1; IndexExists(candidate.c_str()); ++counter)
-            candidate = name + std::to_string(counter);
-        line.replace(nameAt, name.size(), candidate);
-
-        const size_t marker = line.find("%TABLE");
-        if (marker == std::string::npos)
+        if (deferredIndexes) {
+            deferredIndexes->push_back(line);
             continue;
-        line.replace(marker, 6, tableName);
-        if (!Run(line, 0, true, -1, true)) {
-            ui::ShowError(L"(E) QUERY DI CREAZIONE INDICE FALLITA: CORREGGI LA SINTASSI");
+        }
+        if (!CreateIndex(tableName, line)) {
             file.Close();
             return false;
         }

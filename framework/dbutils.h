@@ -79,6 +79,13 @@ public:
     // "%TABLE" the table); every index gets a name not yet used. A failure has been
     // shown in an "Errore!" box; what was done before it stays.
     bool CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix);
+    // The same with the index statements checked and kept in deferredIndexes ("%PFX" replaced)
+    // instead of run, when it is given: an import builds its indexes after its rows.
+    bool CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix,
+                                   std::vector<std::string> *deferredIndexes);
+    // Runs index statements kept by CreateTableFromDescriptor on the table, each under a name not
+    // yet used. False after the boxes of the first that failed.
+    bool CreateIndexes(const char *table, const std::vector<std::string> &indexes);
     bool IndexExists(const char *name);
     const char *SetIndexPrefix(const char *prefix);
     const char *IndexPrefix() const { return indexPrefix_ ? indexPrefix_->c_str() : nullptr; }
@@ -89,6 +96,8 @@ public:
     int ListSelection() const { return listSelection_; }
 
 protected:
+    bool CreateIndex(const std::string &table, std::string line);
+
     bool connected_ = false;
     int count_;
     int current_ = 0;

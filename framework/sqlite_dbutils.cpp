@@ -165,8 +165,10 @@ bool OrvSQLite_DBUtils::Execute(int index)
     }
     db::DataSet *ds = slot->DataSet();
 
+    // Inside a held transaction the statement is a step of it, not a transaction of its own.
+    const bool ownTransaction = slot->Transaction() && !held_;
     std::string error;
-    if (slot->Transaction()) {
+    if (ownTransaction) {
         if (conn_.InTransaction())
             conn_.Rollback();
         if (!conn_.Begin())
@@ -192,12 +194,12 @@ bool OrvSQLite_DBUtils::Execute(int index)
     if (!ok) {
         if (slot->ShowErrors())
             ui::ShowError(rtl::Widen(error));
-        if (slot->Transaction() && conn_.InTransaction())
+        if (ownTransaction && conn_.InTransaction())
             conn_.Rollback();
         slot->SetRows(-1);
         return false;
     }
-    if (slot->Transaction() && conn_.InTransaction() && !conn_.Commit()) {
+    if (ownTransaction && conn_.InTransaction() && !conn_.Commit()) {
         // A commit that fails (a busy file, a full disk) is a failed statement.
         if (slot->ShowErrors())
             ui::ShowError(rtl::Widen(conn_.LastError()));
@@ -252,6 +254,30 @@ bool OrvSQLite_DBUtils::TableExistsW(const wchar_t *name)
     workW_ = L"SELECT name FROM sqlite_master WHERE type='table' AND name='" +
              QuoteSqlText(std::wstring_view(name ? name : L"")) + L"' COLLATE NOCASE";
     return TableExistsText(rtl::Narrow(workW_));
+}
+
+bool OrvSQLite_DBUtils::HoldTransaction()
+{
+    if (held_)
+        return false;
+    if (conn_.InTransaction())
+        conn_.Rollback(); // a transaction left pending belongs to nobody
+    if (!conn_.ExecuteCached("BEGIN IMMEDIATE", {}))
+        return false;
+    held_ = true;
+    return true;
+}
+
+bool OrvSQLite_DBUtils::ReleaseTransaction(bool commit)
+{
+    if (!held_)
+        return false;
+    held_ = false;
+    if (commit && conn_.Commit())
+        return true;
+    if (conn_.InTransaction())
+        conn_.Rollback(); // a successful rollback keeps the commit's error text
+    return !commit;
 }
 
 void OrvSQLite_DBUtils::StartTransaction() { conn_.Begin(); }

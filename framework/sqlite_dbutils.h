@@ -37,6 +37,19 @@ public:
 
     db::Connection &Connection() { return conn_; }
 
+    // One transaction held across many statements: an import writes its tables in one, from
+    // its first write to its end, so that a refusal, a failure or a kill leaves them as they
+    // were. BEGIN IMMEDIATE takes the write lock at once, so a database that another program
+    // holds (or that cannot be written) is found before anything is written; the cause is in
+    // Connection().LastError() and LastErrorCode(). No box is shown here.
+    // While the transaction is held, a statement that asks for a transaction of its own runs
+    // inside it: SQLite undoes a failed statement alone, and only ReleaseTransaction ends it.
+    bool HoldTransaction();
+    // Commits (commit true) or rolls back the held transaction. False when the commit failed:
+    // the transaction is then rolled back, and LastError() says why.
+    bool ReleaseTransaction(bool commit);
+    bool HoldsTransaction() const { return held_; }
+
     // Living objects sharing the process-wide connection manager, and its generation
     // (a new manager is made when the first object after the last one is created).
     static int ManagerUseCount();
@@ -49,4 +62,5 @@ private:
     std::string database_;
     std::wstring databaseW_;
     bool loginPrompt_ = false;
+    bool held_ = false;
 };

@@ -115,7 +115,9 @@ bool OrvXLS_Reader::SelectSheet(int index)
 void OrvXLS_Reader::setBuffer(const std::wstring &s)
 {
     size_t n = std::min(s.size(), buffer.size() - 1);
-    std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), buffer.begin());
+    // The buffer ends at its first NUL: one inside the text becomes a blank, so the text is
+    // read whole.
+    std::replace_copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n), buffer.begin(), L'\0', L' ');
     buffer[n] = L'\0';
 }
 

@@ -1,5 +1,6 @@
 // Fuzz entry for the .xlsx loader: the input is written to a scratch file, loaded, every cell of
-// every sheet read, and the book saved again. Any crash, hang or sanitizer report is a fault.
+// every sheet read, and the book saved again; then loaded for reading and visited row by row.
+// Any crash, hang or sanitizer report is a fault.
 #include <unistd.h>
 #include <zip.h>
 
@@ -98,6 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (void)again->LoadFile(rtl::Widen(out));
         }
     }
+    // The load for reading takes its own way through the package: every row visited in one pass.
+    SpreadsheetBookPtr reading(CreateXlsxBook());
+    if (reading->LoadFileForReading(rtl::Widen(in)))
+        for (int i = 0; i < reading->SheetTotal(); ++i) {
+            SpreadsheetSheet *s = reading->SheetAt(i);
+            for (const spreadsheet::Row &r : s->Model().rows)
+                for (const spreadsheet::Cell &c : s->CellsInRow(static_cast<int>(r.index)))
+                    (void)s->TextOf(c);
+        }
     std::remove(in.c_str());
     std::remove(out.c_str());
     return 0;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev qt6-base-dev qt6-translations-l10n libzip-dev libpugixml-dev libgsf-1-dev libfmt-dev
+  libsqlite3-dev qt6-base-dev qt6-translations-l10n libzip-dev zlib1g-dev libpugixml-dev libgsf-1-dev libfmt-dev
   libgtest-dev libbenchmark-dev
   python3-openpyxl python3-xlrd python3-xlwt
 )

@@ -244,6 +244,7 @@ void Connection::Close()
 
 bool Connection::FailText(std::string_view message, std::string_view sql)
 {
+    lastCode_ = 0;
     lastError_.assign(message);
     if (!sql.empty()) {
         lastError_ += "\nIstruzione SQL: ";
@@ -257,7 +258,9 @@ bool Connection::Fail(int rc, std::string_view sql)
     std::string message = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
     int code = db_ ? sqlite3_extended_errcode(db_.get()) : rc;
     message += " (codice SQLite " + std::to_string(code) + ")";
-    return FailText(message, sql);
+    FailText(message, sql);
+    lastCode_ = code & 0xFF;
+    return false;
 }
 
 bool Connection::Open(const std::string &path, const OpenOptions &options)
@@ -520,6 +523,28 @@ bool Transaction::Commit()
     if (conn_.InTransaction())
         conn_.Rollback(); // a successful rollback keeps the commit's error text
     return false;
+}
+
+// ---- Savepoint ----
+
+Savepoint::Savepoint(Connection &conn) : conn_(conn) { active_ = conn_.ExecuteCached("SAVEPOINT zt_passo", {}); }
+
+Savepoint::~Savepoint()
+{
+    // A failure that SQLite could not undo alone has already ended the whole transaction:
+    // then there is no savepoint left to return to.
+    if (active_ && conn_.InTransaction()) {
+        (void)conn_.ExecuteCached("ROLLBACK TO zt_passo", {});
+        (void)conn_.ExecuteCached("RELEASE zt_passo", {});
+    }
+}
+
+bool Savepoint::Release()
+{
+    if (!active_)
+        return false;
+    active_ = false;
+    return conn_.ExecuteCached("RELEASE zt_passo", {});
 }
 
 } // namespace db

@@ -147,6 +147,9 @@ public:
 
     // The text of the last failure: SQLite's message, its code and the statement.
     const std::string &LastError() const { return lastError_; }
+    // SQLite's primary result code of the last failure (SQLITE_BUSY, SQLITE_READONLY, ...);
+    // 0 when the failure was found by this layer rather than by SQLite.
+    int LastErrorCode() const { return lastCode_; }
 
 private:
     struct Closer {
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<sqlite3, Closer> db_;
     std::string path_;
     std::string lastError_;
+    int lastCode_ = 0;
     // Most recently used last; finalised before the connection closes.
     std::vector<Statement> cache_;
 };
@@ -174,6 +178,24 @@ public:
 
     bool Begun() const { return active_; }
     bool Commit();
+
+private:
+    Connection &conn_;
+    bool active_ = false;
+};
+
+// A savepoint inside the transaction that is open: released by Release, rolled back to (and
+// released) when it goes out of scope unreleased, so what was done since it began is undone
+// alone and the transaction goes on.
+class Savepoint {
+public:
+    explicit Savepoint(Connection &conn);
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+
+    bool Begun() const { return active_; }
+    bool Release();
 
 private:
     Connection &conn_;

@@ -84,9 +84,12 @@ void RemoveLeftovers(const std::string &folder, const std::string &stem)
     ::closedir(dir);
 }
 
-std::string Cause(const char *what)
+// Sets `error` from errno, removes the temporary and reports the failure.
+bool Fail(const std::string &temporary, const char *what, std::string &error)
 {
-    return fmt::format("{} ({})", what, std::strerror(errno));
+    error = fmt::format("{} ({})", what, std::strerror(errno));
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 mode_t NewFileMode()
@@ -118,38 +121,29 @@ bool ReplaceWithTemporary(const std::string &temporary, const std::string &targe
     // The temporary is opened again by its name: a library may have written it through a
     // file of its own renamed over ours.
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    bool ok = fd >= 0;
-    if (!ok)
-        error = Cause("file temporaneo non trovato");
-    if (ok) {
-        struct stat old {};
-        if (::stat(target.c_str(), &old) == 0) {
-            // The group first: changing it may clear the set-group-ID bit the mode then
-            // restores. Where we may not give the file that group, it keeps ours.
-            if (old.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-                // not a member of that group
-            }
-            ::fchmod(fd, old.st_mode & 07777);
-        } else {
-            ::fchmod(fd, NewFileMode());
+    if (fd < 0)
+        return Fail(temporary, "file temporaneo non trovato", error);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        // The group first: changing it may clear the set-group-ID bit the mode then
+        // restores. Where we may not give the file that group, it keeps ours.
+        if (old.st_gid != ::getegid() && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // not a member of that group
         }
-        if (::fsync(fd) != 0) {
-            ok = false;
-            error = Cause("scrittura su disco non riuscita");
-        }
+        ::fchmod(fd, old.st_mode & 07777);
+    } else {
+        ::fchmod(fd, NewFileMode());
     }
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        error = Cause("scrittura su disco non riuscita");
+    if (::fsync(fd) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return Fail(temporary, "scrittura su disco non riuscita", error);
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = Cause("impossibile sostituire il file (rinomina non riuscita)");
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
+    if (::close(fd) != 0)
+        return Fail(temporary, "scrittura su disco non riuscita", error);
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return Fail(temporary, "impossibile sostituire il file con quello temporaneo", error);
     // The rename itself reaches the disk with the folder; the new file is in place either way.
     const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
@@ -165,28 +159,22 @@ bool ReplaceFileContents(const std::string &target, std::string_view bytes, std:
     if (temporary.empty())
         return false;
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    bool ok = fd >= 0;
-    for (size_t done = 0; ok && done < bytes.size();) {
+    if (fd < 0)
+        return Fail(temporary, "file temporaneo non trovato", error);
+    for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            ok = false;
-        } else
-            done += static_cast<size_t>(n);
+            const int saved = n == 0 ? EIO : errno;
+            ::close(fd);
+            errno = saved;
+            return Fail(temporary, "scrittura del file temporaneo non riuscita", error);
+        }
+        done += static_cast<size_t>(n);
     }
-    if (!ok)
-        error = Cause("scrittura del file temporaneo non riuscita");
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        error = Cause("scrittura del file temporaneo non riuscita");
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
+    if (::close(fd) != 0)
+        return Fail(temporary, "scrittura del file temporaneo non riuscita", error);
     return ReplaceWithTemporary(temporary, target, error);
 }
 

@@ -56,6 +56,7 @@ Cell &Sheet::Put(uint32_t row, uint32_t col)
     if (r.cells.empty() || r.cells.back().col < col) {
         r.cells.push_back(Cell{});
         r.cells.back().col = col;
+        added(row, col);
         return r.cells.back();
     }
     auto it = std::lower_bound(r.cells.begin(), r.cells.end(), col, cellLess);
@@ -63,6 +64,7 @@ Cell &Sheet::Put(uint32_t row, uint32_t col)
         return *it;
     it = r.cells.insert(it, Cell{});
     it->col = col;
+    added(row, col);
     return *it;
 }
 
@@ -72,6 +74,7 @@ Cell &Sheet::AppendCell(uint32_t row, uint32_t col)
         rows.back().cells.back().col < col) {
         rows.back().cells.push_back(Cell{});
         rows.back().cells.back().col = col;
+        added(row, col);
         return rows.back().cells.back();
     }
     return Put(row, col);
@@ -83,56 +86,92 @@ void Sheet::Erase(uint32_t row, uint32_t col)
     if (rit == rows.end() || rit->index != row)
         return;
     auto it = std::lower_bound(rit->cells.begin(), rit->cells.end(), col, cellLess);
-    if (it != rit->cells.end() && it->col == col)
+    if (it != rit->cells.end() && it->col == col) {
         rit->cells.erase(it);
+        removed(col);
+        if (rit->cells.empty())
+            emptied(rit);
+    }
+}
+
+size_t Sheet::EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2)
+{
+    size_t erased = 0;
+    for (auto rit = std::lower_bound(rows.begin(), rows.end(), r1, rowLess); rit != rows.end() && rit->index <= r2;
+         ++rit) {
+        auto first = std::lower_bound(rit->cells.begin(), rit->cells.end(), c1, cellLess);
+        auto last = first;
+        for (; last != rit->cells.end() && last->col <= c2; ++last)
+            removed(last->col);
+        if (first == last)
+            continue;
+        erased += static_cast<size_t>(last - first);
+        rit->cells.erase(first, last);
+        if (rit->cells.empty())
+            emptied(rit);
+    }
+    return erased;
+}
+
+void Sheet::RowsReplaced()
+{
+    perColumn_.clear();
+    cells_ = 0;
+    for (const Row &r : rows)
+        for (const Cell &c : r.cells)
+            added(r.index, c.col);
+}
+
+void Sheet::added(uint32_t row, uint32_t col)
+{
+    if (col >= perColumn_.size())
+        perColumn_.resize(col + 1, 0);
+    ++perColumn_[col];
+    if (cells_++ == 0) {
+        firstColumn_ = col;
+        firstRow_ = row;
+        rowLimit_ = row + 1;
+        return;
+    }
+    firstColumn_ = std::min(firstColumn_, col);
+    firstRow_ = std::min(firstRow_, row);
+    rowLimit_ = std::max(rowLimit_, row + 1);
+}
+
+void Sheet::removed(uint32_t col)
+{
+    --cells_;
+    if (--perColumn_[col] != 0)
+        return;
+    while (!perColumn_.empty() && perColumn_.back() == 0)
+        perColumn_.pop_back();
+    while (cells_ && perColumn_[firstColumn_] == 0)
+        ++firstColumn_;
+}
+
+void Sheet::emptied(std::vector<Row>::iterator row)
+{
+    if (cells_ == 0)
+        return;
+    // When the row bounded the used rows, the nearest row with cells does now.
+    if (row->index == firstRow_) {
+        auto it = row;
+        while (it->cells.empty())
+            ++it;
+        firstRow_ = it->index;
+    }
+    if (row->index + 1 == rowLimit_) {
+        auto it = row;
+        while (it->cells.empty())
+            --it;
+        rowLimit_ = it->index + 1;
+    }
 }
 
 uint32_t Sheet::AddFormula(Formula f)
 {
     formulas.push_back(std::move(f));
     return static_cast<uint32_t>(formulas.size());
-}
-
-uint32_t Sheet::RowLimit() const
-{
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        if (!it->cells.empty())
-            return it->index + 1;
-    return 0;
-}
-
-uint32_t Sheet::ColumnLimit() const
-{
-    uint32_t limit = 0;
-    for (const Row &r : rows)
-        if (!r.cells.empty())
-            limit = std::max(limit, r.cells.back().col + 1);
-    return limit;
-}
-
-uint32_t Sheet::FirstUsedRow() const
-{
-    for (const Row &r : rows)
-        if (!r.cells.empty())
-            return r.index;
-    return 0;
-}
-
-uint32_t Sheet::FirstUsedColumn() const
-{
-    uint32_t first = UINT32_MAX;
-    for (const Row &r : rows)
-        if (!r.cells.empty())
-            first = std::min(first, r.cells.front().col);
-    return first == UINT32_MAX ? 0 : first;
-}
-
-size_t Sheet::CellCount() const
-{
-    size_t n = 0;
-    for (const Row &r : rows)
-        n += r.cells.size();
-    return n;
 }
 
 // ---- Book --------------------------------------------------------------------------------------
@@ -146,22 +185,12 @@ Book::Book()
 uint32_t Book::AppendString(std::string utf8)
 {
     strings_.push_back(std::move(utf8));
-    auto index = static_cast<uint32_t>(strings_.size() - 1);
-    if (indexBuilt_)
-        stringIndex_.emplace(strings_.back(), index);  // keeps an earlier equal string's index
-    return index;
+    return static_cast<uint32_t>(strings_.size() - 1);
 }
 
 uint32_t Book::AddString(std::string_view utf8)
 {
-    if (!indexBuilt_) {
-        stringIndex_.clear();
-        stringIndex_.reserve(strings_.size());
-        for (size_t i = 0; i < strings_.size(); ++i)
-            stringIndex_.emplace(strings_[i], static_cast<uint32_t>(i));  // keeps the first
-        indexBuilt_ = true;
-    }
-    auto it = stringIndex_.find(std::string(utf8));
+    auto it = stringIndex_.find(utf8);
     if (it != stringIndex_.end())
         return it->second;
     strings_.emplace_back(utf8);
@@ -348,6 +377,7 @@ bool Book::InsertColumns(Sheet &sheet, uint32_t first, uint32_t last, std::strin
         if (m.lastCol >= first)
             m.lastCol += n;
     }
+    sheet.RowsReplaced();
     formula::Shift shift;
     shift.axis = formula::Shift::Axis::Columns;
     shift.at = first;
@@ -374,6 +404,7 @@ bool Book::RemoveRows(Sheet &sheet, uint32_t first, uint32_t last, std::string &
         kept.push_back(std::move(r));
     }
     sheet.rows = std::move(kept);
+    sheet.RowsReplaced();
     std::vector<Range> merges;
     for (Range m : sheet.merges) {
         if (m.firstRow >= first && m.lastRow <= last)

@@ -6,9 +6,9 @@
 //
 // How a back end fills the model:
 // - Texts are UTF-8 everywhere. Text cells and error cells point into the book's string pool
-//   (`Book::AddString` dedupes; `Book::AppendString` does not, so an .xlsx shared string table or
-//   an .xls SST loads 1:1 with the indices its cells use, and a loader may append inline cell texts
-//   without paying for a dedupe index).
+//   (`Book::AddString` dedupes among the texts it added; `Book::AppendString` does not, so an
+//   .xlsx shared string table or an .xls SST loads 1:1 with the indices its cells use, and a loader
+//   may append inline cell texts without paying for a dedupe index).
 // - Error cells hold their text ("#DIV/0!", "#N/A", ...) in the pool; `ErrorCodeOf`/`ErrorTextOf`
 //   translate to and from the BIFF error codes.
 // - Formats (`Format`, the cell XF) and fonts (`Font`) live in `Book::formats` / `Book::fonts`,
@@ -33,7 +33,9 @@
 // - Anything not modelled is carried verbatim: `Book::native` / `Sheet::native` hold named blobs
 //   meaningful only to the back end named in `Book::origin` (the other back end ignores them).
 // - Rows are kept sorted by index, cells within a row sorted by column; use the helpers below
-//   (`Sheet::Put`, `Sheet::AppendCell` for a loader reading in order) to keep it so.
+//   (`Sheet::Put`, `Sheet::AppendCell` for a loader reading in order) to keep it so. Cells are
+//   added and removed only through them (a loader that fills `rows` itself calls
+//   `Sheet::RowsReplaced` afterwards), so that the used range stays known without a walk.
 
 #include <cstdint>
 #include <deque>
@@ -124,15 +126,32 @@ public:
     // Loader fast path: cells in row-major order. Falls back to Put when out of order.
     Cell &AppendCell(uint32_t row, uint32_t col);
     void Erase(uint32_t row, uint32_t col);
+    // Removes the cells of rows r1..r2, columns c1..c2; returns how many there were.
+    size_t EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2);
+    // After `rows` was filled or rearranged other than through the methods above.
+    void RowsReplaced();
     uint32_t AddFormula(Formula f);               // returns the value for Cell::formula
 
     // One past the last row / column holding a cell (blanks included); 0 when none.
-    uint32_t RowLimit() const;
-    uint32_t ColumnLimit() const;
+    uint32_t RowLimit() const { return cells_ ? rowLimit_ : 0; }
+    uint32_t ColumnLimit() const { return static_cast<uint32_t>(perColumn_.size()); }
     // The first row / column holding a cell; 0 when none.
-    uint32_t FirstUsedRow() const;
-    uint32_t FirstUsedColumn() const;
-    size_t CellCount() const;
+    uint32_t FirstUsedRow() const { return cells_ ? firstRow_ : 0; }
+    uint32_t FirstUsedColumn() const { return cells_ ? firstColumn_ : 0; }
+    size_t CellCount() const { return cells_; }
+
+private:
+    void added(uint32_t row, uint32_t col);
+    void removed(uint32_t col);                    // a cell of that column is gone
+    void emptied(std::vector<Row>::iterator row);  // the row holds no cell any more
+
+    // The used range, kept as cells come and go: cells per column (up to the last used one),
+    // the first used column, the first used row and one past the last.
+    std::vector<uint32_t> perColumn_;
+    size_t cells_ = 0;
+    uint32_t firstColumn_ = 0;
+    uint32_t firstRow_ = 0;
+    uint32_t rowLimit_ = 0;
 };
 
 struct Font {
@@ -179,7 +198,7 @@ public:
     bool forReading = false;
 
     // The string pool.
-    uint32_t AddString(std::string_view utf8);      // dedupes
+    uint32_t AddString(std::string_view utf8);      // dedupes among the texts it added
     uint32_t AppendString(std::string utf8);        // loaders: keeps the file's order and indices
     const std::string &String(uint32_t index) const; // "" when out of range
     size_t StringCount() const { return strings_.size(); }
@@ -209,8 +228,10 @@ private:
     // A deque grows by blocks: a pool of one text per cell never holds twice its size, nor
     // its old and new copies at once while it grows, as a vector would while loading.
     std::deque<std::string> strings_;
-    std::unordered_map<std::string, uint32_t> stringIndex_;
-    bool indexBuilt_ = false;
+    // The texts AddString added, viewing the pool (a deque does not move its elements). A loaded
+    // pool is not indexed: hashing every text at the first store after a load would cost more
+    // than the odd text stored twice, which the savers write as any other.
+    std::unordered_map<std::string_view, uint32_t> stringIndex_;
 };
 
 // BIFF error codes <-> texts ("#NULL!" 0x00, "#DIV/0!" 0x07, "#VALUE!" 0x0F, "#REF!" 0x17,

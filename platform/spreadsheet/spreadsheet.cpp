@@ -351,13 +351,8 @@ bool SpreadsheetSheet::ClearCells(int r1, int r2, int c1, int c2)
 {
     if (r1 < 0 || c1 < 0 || r2 < r1 || c2 < c1)
         return false;
-    for (auto &row : sheet_.rows) {
-        if (row.index < static_cast<uint32_t>(r1) || row.index > static_cast<uint32_t>(r2))
-            continue;
-        std::erase_if(row.cells, [&](const Cell &c) {
-            return c.col >= static_cast<uint32_t>(c1) && c.col <= static_cast<uint32_t>(c2);
-        });
-    }
+    sheet_.EraseCells(static_cast<uint32_t>(r1), static_cast<uint32_t>(r2), static_cast<uint32_t>(c1),
+                      static_cast<uint32_t>(c2));
     sheet_.changed = true;
     return true;
 }

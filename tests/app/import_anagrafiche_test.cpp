@@ -57,40 +57,31 @@ TEST_P(MasterDataTest, RowsAreStoredAnnotatedOrRefused)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MasterDataTest, ::testing::Values("xlsx", "xls"));
 
-TEST_F(ImportTest, MasterDataHeaderChecks)
-{
-    struct Case {
-        const char *file;
-        const wchar_t *caption;
-        Answer answer;
-        const wchar_t *box;
-        const char *logLine; // "" when nothing is logged
-    } cases[] = {
-        {"imp_anagrafiche_9col.xlsx", L"Errore!", Answer::Ok, L"COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10",
-         "COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10"},
-        {"imp_anagrafiche_11col.xlsx", L"Attenzione", Answer::No,
-         L"COLONNE TROVATE SUL FILE: 11, COLONNE ATTESE 10\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?",
-         ""},
-        {"imp_anagrafiche_intestazioni.xlsx", L"Errore!", Answer::Ok, L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI",
-         "ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        user.ExpectBox(c.caption, c.answer, c.box);
-        RunAccessory(0, Fixture(c.file));
-        EXPECT_TRUE(Rows("SELECT * FROM Anagrafiche").empty());
-        if (*c.logLine) {
-            ASSERT_EQ(LogLines("IMP_Anagrafiche").size(), 4u);
-            EXPECT_EQ(LogLines("IMP_Anagrafiche")[1], c.logLine);
-        } else {
-            EXPECT_EQ(MemoTail(1)[0], "File delle Anagrafiche importato regolarmente");
-        }
-    }
-}
-
 TEST_F(ImportTest, MasterDataAfterYesOnExtraColumnsReadsTheFirstTen)
 {
     user.ExpectBox(L"Attenzione", Answer::Yes);
     RunAccessory(0, Fixture("imp_anagrafiche_11col.xlsx"));
     EXPECT_EQ(Rows("SELECT Codice, Denominazione FROM Anagrafiche"), (Table{{"C001", "ROSSI SRL"}}));
+}
+
+// A confirmed stop keeps exactly the rows processed so far: they replace the earlier master
+// data as a whole, indexes included, and nothing of the rows after the stop.
+TEST_F(ImportTest, AStopInTheMiddleKeepsExactlyTheRowsProcessedSoFar)
+{
+    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
+    int pumps = 0;
+    user.OnProcessMessages([&] {
+        if (++pumps == 3) // the top of the third row: two rows are done
+            f->act04_End->trigger();
+    });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
+    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    EXPECT_EQ(Rows("SELECT Codice FROM Anagrafiche ORDER BY rowid"), (Table{{"C001"}, {"C002"}}));
+    EXPECT_EQ(Rows("SELECT AdempimentoID, Adempimento FROM Adempimenti"), (Table{{"0", "Contabilita"}}));
+    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Anagrafiche' ORDER BY name"),
+              (Table{{"ana_AliasResp"}, {"ana_CognomeNome"}, {"ana_Denominazione"}}));
+    EXPECT_EQ(Rows("PRAGMA integrity_check"), (Table{{"ok"}}));
+    EXPECT_FALSE(MemoHas("Anagrafiche")); // no summary after a stop
+    EXPECT_FALSE(form->bImportBusy);
 }

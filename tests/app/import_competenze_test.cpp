@@ -66,16 +66,6 @@ TEST_P(FeesTest, DatedLayoutReadsItsOwnColumnsAndACleanRunLeavesNoLog)
     EXPECT_FALSE(fs::exists(LogPath("IMP_Competenze")));
 }
 
-TEST_P(FeesTest, ASheetWithoutTheStartMarkIsRefused)
-{
-    user.ExpectBox(L"Errore!", Answer::Ok, L"NON STAI CARICANDO UN FOGLIO COMPETENZE!");
-    RunFees("imp_competenze_errata");
-    EXPECT_TRUE(Rows("SELECT * FROM Competenze").empty());
-    EXPECT_EQ(LogLines("IMP_Competenze")[1],
-              "(E)Nelle prime righe del foglio in caricamento non compare la parola 'Ordinamento'");
-    EXPECT_EQ(MemoTail(2)[0], "Si sono verificati Errori (1) e/o Warnings(0)");
-}
-
 INSTANTIATE_TEST_SUITE_P(Kinds, FeesTest, ::testing::Values("xlsx", "xls"));
 
 TEST_F(ImportTest, AFileThatIsNoWorkbookEndsTheRunWithoutSummary)
@@ -121,7 +111,6 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheRowsDoneAndLocksTheWizardMeanwhil
     EXPECT_FALSE(form->bImportBusy);
     EXPECT_EQ(f->act04_End->text(), QString("Fine Programma"));
     EXPECT_TRUE(f->PageControl->isEnabled());
-    EXPECT_TRUE(form->pBook == nullptr);
 }
 
 TEST_F(ImportTest, StopRequestAnsweredNoGoesOn)

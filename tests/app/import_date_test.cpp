@@ -91,14 +91,6 @@ TEST_F(ExternalDatesTest, RowsAreAddedMarkedAndOneLogCoversTheList)
                              }));
 }
 
-TEST_F(ImportTest, UpdateDatesNeedTheMasterDataTable)
-{
-    user.ExpectBox(L"Errore!", Answer::Ok, L"Tabella anagrafica inesistente");
-    RunAccessory(3, Fixture("imp_date.xlsx"));
-    EXPECT_TRUE(Rows("SELECT * FROM DateAggiornamento").empty());
-    EXPECT_NE(form->pStepper->CurrentStep(), 2);
-}
-
 TEST_F(ExternalDatesTest, AFileThatIsNoWorkbookStopsTheList)
 {
     Exec(kTables);

@@ -38,11 +38,14 @@ protected:
         ASSERT_EQ(f->lbExternalFiles->count(), static_cast<int>(files.size()));
     }
 
-    // Sheet 0 of the general workbook as openpyxl or xlrd reads it.
-    std::string Dump() const
+    // Sheet 0 of the general workbook as openpyxl or xlrd reads it: its values, or the number
+    // formats and bold fonts of the row's five cells.
+    std::string Dump() const { return Python("'" + general.string() + "'"); }
+    std::string Formats(int row) const { return Python("--formats " + std::to_string(row) + " 5 '" + general.string() + "'"); }
+    std::string Python(const std::string &args) const
     {
         const std::string cmd = std::string(std::getenv("ZT_PYTHON")) + " " + std::getenv("ZT_SOURCE_DIR") +
-                                "/tests/fixtures/dump_first_sheet.py '" + general.string() + "'";
+                                "/tests/fixtures/dump_first_sheet.py " + args;
         std::string out;
         if (FILE *p = popen(cmd.c_str(), "r")) {
             char buf[512];
@@ -78,9 +81,13 @@ TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
                       "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
                       "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n"
                       "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n");
+    // Each appended row takes the formats of the row above it, so all of them those of the last
+    // data row; its column A the format of column B above.
+    ASSERT_EQ(Formats(3), "General\t000\tGeneral bold\t#,##0.00\tGeneral\n");
+    for (int row : {4, 5, 6})
+        EXPECT_EQ(Formats(row), "000\t000\tGeneral bold\t#,##0.00\tGeneral\n") << row;
     EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
     EXPECT_FALSE(fs::exists(root / "IMP_Clienti_Esterni.LOG")); // a clean run
-    EXPECT_TRUE(form->pGeneralBook == nullptr);
 }
 
 TEST_P(ExternalAppendTest, AFailingWorkbookLeavesTheGeneralWorkbookUntouched)

@@ -37,15 +37,6 @@ protected:
         return to;
     }
 
-    // The .xls back end may still be the placeholder that refuses every file.
-    static bool XlsReady()
-    {
-        const char *dir = std::getenv("ZT_FIXTURES");
-        SpreadsheetBookPtr book(CreateXlsBook());
-        return dir && book->LoadFile(rtl::Widen((fs::path(dir) / "imp_competenze.xls").string())) &&
-               book->SheetAt(0) != nullptr;
-    }
-
     // Rows of a query on the database file, every value as text ("" for NULL).
     std::vector<std::vector<std::string>> Rows(const std::string &sql)
     {
@@ -67,6 +58,18 @@ protected:
         sqlite3_finalize(st);
         sqlite3_close(db);
         return rows;
+    }
+
+    // What the database holds: its schema and every row of every table, in storage order.
+    std::vector<std::vector<std::string>> Snapshot()
+    {
+        auto all = Rows("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+        for (const auto &t : Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+            all.push_back({"--", t[0]});
+            for (auto &row : Rows("SELECT * FROM \"" + t[0] + "\""))
+                all.push_back(std::move(row));
+        }
+        return all;
     }
 
     fs::path LogPath(const std::string &name) const { return root / "in" / "Output" / (name + ".LOG"); }
@@ -114,23 +117,9 @@ protected:
     }
 };
 
-// The workbook kinds every import is run on.
+// The workbook kinds every import is run on. A workbook of either kind that does not load
+// fails the test that uses it.
 class ImportKindTest : public ImportTest, public ::testing::WithParamInterface<const char *> {
 protected:
-    void SetUp() override
-    {
-        if (std::string(GetParam()) == "xls" && !XlsReady())
-            GTEST_SKIP() << "il back end .xls non e' ancora disponibile";
-        ImportTest::SetUp();
-        ready_ = true;
-    }
-    void TearDown() override
-    {
-        if (ready_)
-            ImportTest::TearDown();
-    }
     std::string Name(const std::string &stem) const { return stem + "." + GetParam(); }
-
-private:
-    bool ready_ = false;
 };

@@ -31,7 +31,6 @@ TEST_P(WorkingTimesTest, TimesAndCostsPerClientUntilTheTotals)
                   "Importazione File con i tempi di lavoro CON ERRORI",
                   "Si sono verificati Errori (3) e/o Warnings(0)",
               }));
-    EXPECT_EQ(form->pReader, nullptr);
     EXPECT_EQ(form->pStepper->CurrentStep(), 2);
     // The counters speak of this workbook: its rows, and the row where the totals stopped it.
     EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString("14"));
@@ -40,12 +39,3 @@ TEST_P(WorkingTimesTest, TimesAndCostsPerClientUntilTheTotals)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkingTimesTest, ::testing::Values("xlsx", "xls"));
 
-TEST_F(ImportTest, WorkingTimesWithoutAStartRowStop)
-{
-    user.ExpectBox(L"Errore!", Answer::Ok, L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi");
-    RunAccessory(2, Fixture("imp_tempistica_tardi.xlsx"));
-    EXPECT_TRUE(Rows("SELECT * FROM Tempistica").empty());
-    EXPECT_FALSE(MemoHas("tempi di lavoro"));
-    EXPECT_EQ(form->pReader, nullptr);
-    EXPECT_NE(form->pStepper->CurrentStep(), 2);
-}

@@ -42,7 +42,12 @@ TEST_P(ReportWindowTest, ImportsThenReportFromTheSecondStep)
     EXPECT_TRUE(MemoHas("Creato nella cartella di output"));
     EXPECT_EQ(form->pStepper->CurrentStep(), 2);
     EXPECT_EQ(form->nRefMonth, 3);
-    EXPECT_EQ(form->lstCollabAliases.size(), 5u);
+    {
+        // One sheet per collaborator (five) beside the report and the two synoptic sheets.
+        SpreadsheetBookPtr book(CreateBookForPath(rtl::Widen(output.string())));
+        ASSERT_TRUE(book->LoadFile(rtl::Widen(output.string())));
+        EXPECT_EQ(book->SheetTotal(), 8);
+    }
 
     // The log keeps the warning of the subject not found and the closing line.
     const std::string log = Slurp(out / ("ECONT_" + type + ".LOG"));

@@ -1,5 +1,9 @@
 #include <QCheckBox>
+#include <QComboBox>
 
+#include "app/report.h"
+#include "framework/querybase.h"
+#include "framework/sqlite_dbutils.h"
 #include "ui_zt_interface_frm.h"
 #include "workdir_fixture.h"
 
@@ -9,28 +13,20 @@ using TablesTest = WorkdirTest;
 
 namespace {
 
-// Every statement the procedures run on the tables, as they format them.
+// The statements the procedures format themselves and run on the tables. The imports' INSERTs
+// (built by the query builder), the report's per-responsible table and the list of report types
+// are run below by the code that runs them.
 const char *const kStatements[] = {
     "INSERT INTO adempimenti (AdempimentoID, Adempimento) VALUES (3, 'Contabilita')",
-    "SELECT Adempimento FROM Adempimenti ORDER By AdempimentoID",
     "SELECT MIN(DataIn), count(*) FROM Anagrafiche",
     "SELECT MIN(DataIn), count(*) FROM Competenze",
     "SELECT MIN(DataIn), count(*) FROM Tempistica",
     "SELECT MIN(DataIn), count(*) FROM DateAggiornamento",
-    "INSERT OR IGNORE INTO Anagrafiche (AdempimentoID, Adempimento, Codice, CognomeNome, Sinonimo, Denominazione, "
-    "SinonimoDue, Responsabile, Alias_Resp, Collaboratore, Alias_Coll, Nomecampo, Mandato, DataIn) VALUES "
-    "(3.000000, 'a', 'b', 'c', 'd', 'e', NULL, 'f', 'g', 'h', 'i', 'j', 1.500000, Date('now'))",
     "SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate FROM Anagrafiche WHERE "
     "Denominazione='x' COLLATE NOCASE AND AdempimentoID = 3",
     "SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate  FROM Anagrafiche WHERE "
     "CognomeNome='x' COLLATE NOCASE AND AdempimentoID = 3",
     "SELECT Adempimento FROM Anagrafiche WHERE Denominazione='x' COLLATE NOCASE",
-    "INSERT OR IGNORE INTO Competenze (Codice, Denominazione, Sinonimo, Fatturato, DataIn) VALUES "
-    "('a', 'b', 'c', 1.000000, Date('now'))",
-    "INSERT OR IGNORE INTO Tempistica (Codice, Denominazione, Sinonimo, TempoRaw, Tempo_HH, Tempo_MM, TotMinuti, "
-    "CostoDiretto, CostoAziendale, DataIn) VALUES ('a', 'b', 'c', '1:30', 1, 30, 90, 1.000000, 2.000000, Date('now'))",
-    "INSERT OR IGNORE INTO DateAggiornamento (Codice, Esterno, DataAggio, DataIn) VALUES "
-    "('00000012', 'E', '2024-05-31', Date('now'))",
     "SELECT Sinonimo, Tempo_HH, Tempo_MM, TotMinuti FROM Tempistica WHERE Sinonimo='x' COLLATE NOCASE ",
     "SELECT Fatturato, CostoDiretto, CostoAziendale FROM Competenze WHERE Sinonimo='x' COLLATE NOCASE ",
     "SELECT CostoDiretto, CostoAziendale FROM Tempistica WHERE Sinonimo='x' COLLATE NOCASE ",
@@ -38,14 +34,52 @@ const char *const kStatements[] = {
     "Update Competenze SET (CostoAziendale, CostoDiretto)= (SELECT CostoAziendale, CostoDiretto FROM Tempistica "
     "\t\t\t\t\t\t\t\t\t\t  WHERE Tempistica.Sinonimo = Competenze.Sinonimo) WHERE EXISTS (SELECT * FROM Tempistica "
     "WHERE Tempistica.Sinonimo = Competenze.Sinonimo)",
-    "INSERT INTO SinotticaResp (Alias_resp, Responsabile) SELECT DISTINCT Alias_resp, Responsabile FROM Anagrafiche "
-    "ORDER BY Alias_resp",
-    "SELECT progr, Responsabile FROM SinotticaResp ORDER BY PROGR",
-    "UPDATE SinotticaResp SET Responsabile='x' WHERE Progr=1",
     "UPDATE SinotticaResp SET Posizioni = Posizioni + 1, RigheContabili = RigheContabili + 2, Compensi = Compensi + "
     "3.50 WHERE Alias_Resp='g'",
     "SELECT * FROM SinotticaResp ORDER BY Responsabile",
     "SELECT nazione, EU FROM nazioni WHERE ISO='IT'",
+};
+
+// One row of an import, as the imports build and run it: column by column on the query slot,
+// the load date last.
+struct Column {
+    const wchar_t *name;
+    enum { Text, Int, Real } kind;
+    const wchar_t *text;
+    double number;
+};
+bool InsertLikeAnImport(OrvSQLite_DBUtils &db, const wchar_t *table, std::initializer_list<Column> columns)
+{
+    OrvQueryBase *q = db.Query(0);
+    q->SetTable(table);
+    q->Reset(false);
+    for (const Column &c : columns) {
+        if (c.kind == Column::Text)
+            q->AddText(c.name, c.text, false);
+        else if (c.kind == Column::Int)
+            q->AddInt(c.name, static_cast<int32_t>(c.number), false);
+        else
+            q->AddReal(c.name, c.number, false);
+    }
+    q->AddNow(L"DataIn", 0);
+    return db.RunBuiltStatement(0);
+}
+
+class PrototypeHost : public ReportHost {
+public:
+    explicit PrototypeHost(TfrmMain &form) : form_(form) {}
+    bool OpenLog(int, const std::wstring &) override { return false; }
+    void Log(int, const std::wstring &) override {}
+    void CloseLog() override {}
+    void Memo(const std::wstring &) override {}
+    void Progress(int, int) override {}
+    bool CreateTableFromPrototype(const char *table, const char *prototype, const char *prefix) override
+    {
+        return form_.CreateTableFromPrototype(table, prototype, prefix);
+    }
+
+private:
+    TfrmMain &form_;
 };
 
 } // namespace
@@ -67,6 +101,34 @@ TEST_F(TablesTest, ShippedPrototypesServeEveryStatement)
         EXPECT_TRUE(form.CreateTableFromPrototype(t[0], t[1], t[2])) << t[0];
     form.Form()->chkSaveOpt->setChecked(false);
 
+    // The imports' rows, with the columns each one writes.
+    OrvSQLite_DBUtils &base = *form.pDatabase;
+    using C = Column;
+    EXPECT_TRUE(InsertLikeAnImport(base, L"Anagrafiche",
+                                   {{L"AdempimentoID", C::Real, nullptr, 3}, {L"Adempimento", C::Text, L"a", 0},
+                                    {L"Codice", C::Text, L"b", 0}, {L"CognomeNome", C::Text, L"c", 0},
+                                    {L"Sinonimo", C::Text, L"d", 0}, {L"Denominazione", C::Text, L"e", 0},
+                                    {L"SinonimoDue", C::Text, L"", 0}, {L"Responsabile", C::Text, L"Rossi Mario (RM)", 0},
+                                    {L"Alias_Resp", C::Text, L"g", 0}, {L"Collaboratore", C::Text, L"h", 0},
+                                    {L"Alias_Coll", C::Text, L"i", 0}, {L"Nomecampo", C::Text, L"j", 0},
+                                    {L"Mandato", C::Real, nullptr, 1.5}}));
+    EXPECT_TRUE(InsertLikeAnImport(base, L"Competenze",
+                                   {{L"Codice", C::Text, L"a", 0}, {L"Denominazione", C::Text, L"b", 0},
+                                    {L"Sinonimo", C::Text, L"c", 0}, {L"Fatturato", C::Real, nullptr, 1}}));
+    EXPECT_TRUE(InsertLikeAnImport(base, L"Tempistica",
+                                   {{L"Codice", C::Text, L"a", 0}, {L"Denominazione", C::Text, L"b", 0},
+                                    {L"Sinonimo", C::Text, L"c", 0}, {L"TempoRaw", C::Text, L"1 ore 30 min", 0},
+                                    {L"Tempo_HH", C::Int, nullptr, 1}, {L"Tempo_MM", C::Int, nullptr, 30},
+                                    {L"TotMinuti", C::Int, nullptr, 90}, {L"CostoDiretto", C::Real, nullptr, 1},
+                                    {L"CostoAziendale", C::Real, nullptr, 2}}));
+    EXPECT_TRUE(InsertLikeAnImport(base, L"DateAggiornamento",
+                                   {{L"Codice", C::Text, L"00000012", 0}, {L"Esterno", C::Text, L"E", 0},
+                                    {L"DataAggio", C::Text, L"2024-05-31", 0}}));
+    // The report's per-responsible table, as a report run rebuilds it.
+    PrototypeHost host(form);
+    ReportRun run(ReportSettings{}, base, host);
+    EXPECT_TRUE(run.FillRespTable());
+
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open((root / "pattern" / "StudioVelmora.db").string().c_str(), &db), SQLITE_OK);
     for (const char *sql : kStatements) {
@@ -84,14 +146,21 @@ TEST_F(TablesTest, ShippedPrototypesServeEveryStatement)
         return v;
     };
     EXPECT_EQ(scalar("SELECT count(*) FROM Anagrafiche WHERE AdempimentoID = 3"), "1");
+    // One row per responsible, numbered from 1, its name rewritten, its counters from 0 (the
+    // UPDATE above added to them).
+    EXPECT_EQ(scalar("SELECT progr || '/' || Alias_Resp || '/' || Responsabile FROM SinotticaResp"), "1/g/RM");
     EXPECT_EQ(scalar("SELECT Posizioni || '/' || RigheContabili || '/' || Compensi FROM SinotticaResp"), "1/2/3.5");
     EXPECT_EQ(scalar("SELECT DataAggio FROM DateAggiornamento"), "2024-05-31");
     EXPECT_EQ(scalar("SELECT CostoDiretto FROM Competenze"), "1.0");
     EXPECT_EQ(scalar("SELECT nazione FROM nazioni WHERE ISO='VA'"), "Città del Vaticano");
     sqlite3_exec(db, "INSERT INTO Adempimenti VALUES (10, 'x'), (9, 'y')", nullptr, nullptr, nullptr);
-    EXPECT_EQ(scalar("SELECT group_concat(AdempimentoID) FROM (SELECT AdempimentoID FROM Adempimenti ORDER By AdempimentoID)"),
-              "3,9,10");
     sqlite3_close(db);
+    // The report types in the order of their numbers: 10 after 9.
+    form.LoadReportTypes();
+    QStringList types;
+    for (int i = 0; i < form.Form()->cboReportType->count(); ++i)
+        types << form.Form()->cboReportType->itemText(i);
+    EXPECT_EQ(types.join(','), QString("Contabilita,y,x"));
 
     // A prototype that is not there: a box, and the table is left alone.
     user.ExpectBox(L"Errore!", Answer::Ok, L"non esiste nella cartella dei 'pattern'");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/spreadsheet/xls/biff_record_reader.h"
@@ -45,6 +46,33 @@ bool IsCellRecord(std::uint16_t id) {
 }
 
 [[noreturn]] void Fail(const std::string& text) { throw XlsError(text); }
+
+// The text of a STRING record (a formula's text result). Earlier versions of
+// this program cut a long one at the record limit like any other body, so its
+// CONTINUE records lack the option byte each must start with and may split a
+// character: a record whose bytes after the header are the characters and
+// nothing else is read that way when it does not read as BIFF8 lays it out.
+std::string ReadSTRING(const BiffRecord& r) {
+    PieceReader in(r.Pieces(), r.opcode, r.offset);
+    const std::size_t cch = in.U16();
+    const bool high = in.U8() & 0x01;
+    std::optional<std::string> text;
+    std::string error;
+    try {
+        text = in.Utf8Chars(cch, high);
+        if (in.Remaining() == 0 || r.continues.empty()) return *text;
+    } catch (const XlsError& e) {
+        error = e.what();
+    }
+    const std::vector<std::byte> joined = r.Joined();
+    if (!r.continues.empty() && joined.size() - 3 == cch * (high ? 2 : 1)) {
+        PieceReader whole({joined}, r.opcode, r.offset);
+        whole.Skip(3);
+        return whole.Utf8Chars(cch, high);
+    }
+    if (text) return *text;
+    throw XlsError(error);
+}
 
 void CheckBof(const BiffRecord& r, std::uint16_t expectedType, const char* where) {
     if (r.opcode != rec::BOF) {
@@ -217,8 +245,9 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
             }
             case kTABID: break;  // one id per sheet: rebuilt by whoever needs it
             case rec::SST: {
+                // Rich-text runs matter only to a save.
                 std::vector<std::pair<std::uint32_t, SstFormatting>> formatting;
-                g.sst = ReadSST(r, &formatting);
+                g.sst = ReadSST(r, book.forReading ? nullptr : &formatting);
                 std::string& blob = native::Slot(book.native, native::kSstFormatting);
                 for (const auto& [index, f] : formatting) {
                     blob += native::U32Blob(index);
@@ -361,7 +390,7 @@ void SheetReader::ReadROW(const BiffRecord& r) {
     row.hidden = flags & 0x0020;
     if (flags & 0x0040) row.height = (height & 0x7FFF) / 20.0;  // a height of its own
     if (flags & 0x0080) row.format = static_cast<int32_t>(FormatOf(xf & 0x0FFF));
-    row.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+    if (!book_.forReading) row.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
 }
 
 void SheetReader::ReadFORMULA(const BiffRecord& r) {
@@ -591,15 +620,11 @@ void SheetReader::Read(BiffRecordReader& reader) {
                 break;
             }
             case rec::FORMULA: ReadFORMULA(r); break;
-            case rec::STRING: {
+            case rec::STRING:
                 if (!pendingString_) break;
-                PieceReader in(r.Pieces(), r.opcode, r.offset);
-                const std::size_t cch = in.U16();
-                const bool high = in.U8() & 0x01;
-                pendingString_->text = book_.AddString(in.Utf8Chars(cch, high));
+                pendingString_->text = book_.AddString(ReadSTRING(r));
                 pendingString_ = nullptr;
                 break;
-            }
             case rec::SHRFMLA: {
                 const std::uint16_t firstRow = cur.U16();
                 cur.U16();

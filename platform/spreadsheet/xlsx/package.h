@@ -1,15 +1,31 @@
 #pragma once
-// The zip container of an .xlsx file: every part read whole into memory, with bounds on the
-// number of parts and on each part's inflated size (a zip bomb fails the load, it does not
-// exhaust memory), and the atomic write of a list of parts.
+// The zip container of an .xlsx file.
+//
+// Reading lists the parts from the archive's central directory and reads each part when it is
+// wanted, whole or piece by piece, checking what is read: the inflated size against the one the
+// directory declares and against the bounds below, and the CRC. The archive as a whole is not held
+// to libzip's consistency check: other programs write local headers that differ from the central
+// directory in details (entries with data descriptors, for one), which every other reader accepts.
+//
+// Writing puts a list of parts into a temporary zip beside the target and renames it over.
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace spreadsheet::xlsx {
 
-constexpr size_t kMaxPartBytes = 256u << 20;    // inflated size of one part
-constexpr size_t kMaxPackageBytes = 1536u << 20; // of all parts together
+// What the parts may inflate to. The parts that are always small (content types, relationships,
+// the workbook, document properties) have a small cap and the styles a larger one. Past an
+// allowance, no part may inflate to more than kMaxInflateRatio times its compressed size (the
+// parts of real workbooks stay well under it; a zip bomb's inflate a thousand times), nor all the
+// parts read together to more than that ratio times the archive, nor to more than kMaxPackageBytes.
+constexpr uint64_t kMaxSmallPartBytes = 16u << 20;
+constexpr uint64_t kMaxStylesBytes = 64u << 20;
+constexpr uint64_t kMaxInflateRatio = 250;
+constexpr uint64_t kRatioAllowance = 1u << 20;
+constexpr uint64_t kMaxPackageBytes = 8ull << 30;
 constexpr size_t kMaxParts = 20000;
 
 struct PackagePart {
@@ -17,9 +33,68 @@ struct PackagePart {
     std::string bytes;
 };
 
-// Reads every part. Errors say what is wrong (Italian): not a zip, a compound file (encrypted
-// workbook or .xls), a damaged entry, a part beyond the size bounds.
-bool ReadPackage(const std::string &path, std::vector<PackagePart> &parts, std::string &error);
+// The cap on a part's inflated size by what the part is; kMaxPackageBytes for those that may be large.
+uint64_t SizeCapOf(std::string_view name);
+
+// One part read piece by piece.
+class PartReader {
+public:
+    virtual ~PartReader() = default;
+    // Appends the next piece of the part to `out`; appends nothing once the whole part is read and
+    // found intact. False, with the cause, when the part is damaged or larger than declared.
+    virtual bool Read(std::string &out, std::string &error) = 0;
+    // The part as read, kept for writing it back (when asked to keep it): a deflated part's
+    // compressed bytes as the archive held them (a fraction of its size), any other part's bytes.
+    // UnpackKeptPart gives the part's bytes again.
+    virtual std::string TakeKept() = 0;
+};
+
+class Package {
+public:
+    Package();
+    ~Package();
+    Package(const Package &) = delete;
+    Package &operator=(const Package &) = delete;
+
+    // Errors say what is wrong (Italian): not a zip, a compound file (an encrypted workbook or an
+    // .xls), a damaged archive.
+    bool Open(const std::string &path, std::string &error);
+
+    size_t PartCount() const { return entries_.size(); }
+    const std::string &PartName(size_t part) const { return entries_[part].name; }
+    uint64_t PartSize(size_t part) const { return entries_[part].size; }  // as declared
+    // The part with that name, case-insensitively (part names are); npos when absent.
+    size_t Find(std::string_view name) const;
+
+    // Starts reading a part; `cap` bounds its inflated size beside the package's own bounds,
+    // which are checked here, before anything is inflated. `keep`: the reader keeps the part for
+    // TakeKept. Null with the cause on failure.
+    std::unique_ptr<PartReader> OpenPart(size_t part, uint64_t cap, bool keep, std::string &error);
+    // Reads a whole part.
+    bool ReadPart(size_t part, uint64_t cap, std::string &out, std::string &error);
+
+private:
+    struct Entry {
+        std::string name;
+        uint64_t index = 0;
+        uint64_t size = 0;
+        uint64_t compressed = 0;
+        uint32_t crc = 0;
+        uint16_t method = 0;
+    };
+    struct Zip;
+    std::unique_ptr<Zip> zip_;
+    std::vector<Entry> entries_;
+    uint64_t archiveBytes_ = 0;
+    uint64_t inflated_ = 0;   // declared sizes of the parts opened so far
+};
+
+// Reads `reader`'s part ahead on a thread of its own, a few pieces at most, so that inflating a
+// large part overlaps the parsing of what came before.
+std::unique_ptr<PartReader> ReadAhead(std::unique_ptr<PartReader> reader);
+
+// The bytes of a part kept by PartReader::TakeKept.
+bool UnpackKeptPart(std::string_view kept, std::string &out, std::string &error);
 
 // Finds a part by name, case-insensitively (part names are case-insensitive); null when absent.
 const PackagePart *FindPart(const std::vector<PackagePart> &parts, std::string_view name);

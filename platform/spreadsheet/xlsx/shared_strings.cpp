@@ -39,9 +39,8 @@ bool ReadStringItem(XmlScanner &s, std::string &text)
     return true;
 }
 
-bool ReadSharedStrings(std::string_view xml, Book &book, size_t &count, std::string &error)
+bool ReadSharedStrings(XmlScanner &s, Book &book, size_t &count, std::string &error)
 {
-    XmlScanner s(xml);
     count = 0;
     std::string text;
     for (;;) {

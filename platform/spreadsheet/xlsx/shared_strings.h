@@ -11,7 +11,7 @@
 namespace spreadsheet::xlsx {
 
 // Appends every string of the table to `book`; returns the number read, or false on a fault.
-bool ReadSharedStrings(std::string_view xml, Book &book, size_t &count, std::string &error);
+bool ReadSharedStrings(XmlScanner &scanner, Book &book, size_t &count, std::string &error);
 // The text of an <si> or <is> element the scanner is positioned on (its StartElement):
 // plain <t> and the <t> of each run, phonetic runs left out, _xHHHH_ escapes decoded.
 bool ReadStringItem(XmlScanner &scanner, std::string &text);

@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/xlsx/worksheet_part.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -21,13 +22,13 @@ std::string where(const Sheet &sheet, std::string_view what)
 }
 
 // Raw attributes other than the ones we model, as " name=\"raw\"" text written back unchanged.
-std::string otherAttributes(const XmlScanner &s, std::initializer_list<const char *> modelled)
+std::string otherAttributes(const XmlScanner &s, std::initializer_list<std::string_view> modelled)
 {
     std::string out;
     for (const auto &a : s.Attributes()) {
         bool known = false;
-        for (const char *m : modelled)
-            known |= a.name == m;
+        for (std::string_view m : modelled)
+            known |= XmlScanner::Same(a.name, m);
         if (known)
             continue;
         out += ' ';
@@ -96,15 +97,43 @@ bool readTime(std::string_view t, size_t &i, double &fraction)
     return true;
 }
 
+// What a <c> element holds, reused from cell to cell.
 struct CellReading {
-    std::string type;
+    enum class Type { Number, Shared, Boolean, Error, Date, Inline, Other };
+    Type type = Type::Number;
     std::string value;
     bool hasValue = false;
     bool hasInline = false;
     std::string inlineText;
     bool hasFormula = false;
     Formula formula;
+
+    void Reset(std::string_view t)
+    {
+        type = t.empty() || t == "n" ? Type::Number
+             : t == "s" ? Type::Shared
+             : t == "b" ? Type::Boolean
+             : t == "e" ? Type::Error
+             : t == "d" ? Type::Date
+             : t == "inlineStr" ? Type::Inline : Type::Other;
+        value.clear();
+        hasValue = hasInline = hasFormula = false;
+    }
 };
+
+// The lexical forms of the non-finite doubles: no cell can hold them, Excel shows #NUM!.
+bool isNonFinite(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t' || v.front() == '\n'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\n'))
+        v.remove_suffix(1);
+    if (v == "NaN" || v == "INF" || v == "-INF" || v == "+INF")
+        return true;
+    // A number beyond the range of a double.
+    double d;
+    return std::from_chars(v.data(), v.data() + v.size(), d).ec == std::errc::result_out_of_range;
+}
 
 } // namespace
 
@@ -135,10 +164,10 @@ bool IsoDateToSerial(std::string_view t, const Book &book, double &serial)
     return true;
 }
 
-bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t sharedStrings, std::string &error)
+bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings, uint64_t xmlBytes,
+                   std::string &error)
 {
-    XmlScanner s(xml);
-    std::string attr;
+    std::string_view attr;
     int64_t curRow = -1, curCol = -1;
     bool inSheetData = false;
     size_t previousRowCells = 0;
@@ -147,6 +176,7 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
     std::vector<Row> rows;
     std::vector<bool> fromRowElement;
     bool inOrder = true;
+    CellReading c;
     auto fail = [&](std::string_view what) {
         error = where(sheet, what);
         return false;
@@ -160,9 +190,9 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
         if (e == Event::Error)
             return scanError();
         if (e == Event::EndElement) {
-            if (s.LocalName() == "sheetData" && s.Depth() == 1)
+            if (s.Depth() == 1 && XmlScanner::Same(s.LocalName(), "sheetData"))
                 inSheetData = false;
-            if (inSheetData && s.Depth() == 2 && s.LocalName() == "row" && !rows.empty())
+            if (inSheetData && s.Depth() == 2 && XmlScanner::Same(s.LocalName(), "row") && !rows.empty())
                 previousRowCells = rows.back().cells.size();
             continue;
         }
@@ -170,15 +200,22 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
             continue;
         std::string_view local = s.LocalName();
         size_t depth = s.Depth();
-        if (depth == 2 && local == "sheetData") {
+        if (depth == 2 && XmlScanner::Same(local, "dimension")) {
+            // Room for the rows the sheet says it spans, as far as its size allows so many.
+            Range r;
+            if (rows.empty() && s.Find("ref", attr) && ParseRangeName(attr, r))
+                rows.reserve(std::min<uint64_t>(r.lastRow - r.firstRow + 1, xmlBytes / 16));
+            continue;
+        }
+        if (depth == 2 && XmlScanner::Same(local, "sheetData")) {
             inSheetData = true;
             continue;
         }
-        if (depth == 3 && inSheetData && local == "row") {
+        if (depth == 3 && inSheetData && XmlScanner::Same(local, "row")) {
             if (s.Find("r", attr)) {
                 double r;
                 if (!ParseDouble(attr, r) || r < 1 || r > kMaxRows || r != std::floor(r))
-                    return fail("numero di riga non valido \"" + attr + "\"");
+                    return fail("numero di riga non valido \"" + std::string(attr) + "\"");
                 curRow = static_cast<int64_t>(r) - 1;
             } else {
                 ++curRow;
@@ -211,11 +248,11 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                 s.Next();
             continue;
         }
-        if (depth == 4 && inSheetData && local == "c") {
+        if (depth == 4 && inSheetData && XmlScanner::Same(local, "c")) {
             uint32_t row, col;
             if (s.Find("r", attr)) {
                 if (!ParseCellName(attr, row, col))
-                    return fail("riferimento di cella non valido \"" + attr + "\"");
+                    return fail("riferimento di cella non valido \"" + std::string(attr) + "\"");
                 curCol = col;
             } else {
                 ++curCol;
@@ -229,9 +266,7 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
             uint64_t style = 0;
             if (s.Find("s", attr) && !(ParseUint(attr, style) && style < book.formats.size()))
                 style = 0;
-            CellReading c;
-            if (!s.Find("t", c.type))
-                c.type = "n";
+            c.Reset(s.Find("t", attr) ? attr : std::string_view());
             if (!s.IsEmptyElement()) {
                 for (;;) {
                     Event ce = s.Next();
@@ -242,12 +277,13 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                     if (ce != Event::StartElement || s.Depth() != 5)
                         continue;
                     std::string_view cl = s.LocalName();
-                    if (cl == "v") {
+                    if (XmlScanner::Same(cl, "v")) {
                         if (!s.ElementText(c.value))
                             return scanError();
                         c.hasValue = !c.value.empty();
-                    } else if (cl == "f") {
+                    } else if (XmlScanner::Same(cl, "f")) {
                         c.hasFormula = true;
+                        c.formula = Formula();
                         std::string t;
                         if (s.Find("t", t))
                             c.formula.type = t == "shared" ? Formula::Type::Shared
@@ -280,9 +316,14 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
                 rows.back().index = row;
                 fromRowElement.push_back(false);
             }
-            inOrder = inOrder && (rows.back().cells.empty() || rows.back().cells.back().col < col);
-            rows.back().cells.emplace_back();
-            Cell &cell = rows.back().cells.back();
+            std::vector<Cell> &cells = rows.back().cells;
+            if (!cells.empty() && cells.back().col == col) {
+                cells.pop_back();  // the later of two cells at one place wins, as other readers have it
+            } else if (!cells.empty() && cells.back().col > col) {
+                inOrder = false;
+            }
+            cells.emplace_back();
+            Cell &cell = cells.back();
             cell.col = col;
             cell.format = static_cast<uint32_t>(style);
             cell.formula = 0;
@@ -292,40 +333,56 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
             cell.text = 0;
             cell.kind = CellKind::Blank;
             const std::string &v = c.value;
-            if (c.type == "inlineStr") {
+            using Type = CellReading::Type;
+            if (c.type == Type::Inline) {
                 if (c.hasInline) {
                     cell.kind = CellKind::Text;
                     cell.text = book.AppendString(std::move(c.inlineText));
+                    c.inlineText = std::string();
                 }
             } else if (c.hasValue) {
-                if (c.type == "n") {
-                    if (!ParseDouble(v, cell.number))
+                switch (c.type) {
+                case Type::Number:
+                    if (ParseDouble(v, cell.number)) {
+                        cell.kind = CellKind::Number;
+                    } else if (isNonFinite(v)) {
+                        cell.kind = CellKind::Error;
+                        cell.text = book.AppendString(ErrorTextOf(0x24));
+                    } else {
                         return fail("valore numerico non valido \"" + v + "\" nella cella " + CellName(row, col));
-                    cell.kind = CellKind::Number;
-                } else if (c.type == "s") {
+                    }
+                    break;
+                case Type::Shared: {
                     uint64_t index;
                     if (!ParseUint(v, index) || index >= sharedStrings)
                         return fail("indice di stringa condivisa non valido nella cella " + CellName(row, col));
                     cell.kind = CellKind::Text;
                     cell.text = static_cast<uint32_t>(index);
-                } else if (c.type == "b") {
+                    break;
+                }
+                case Type::Boolean: {
                     bool b;
                     if (!ParseBoolAttribute(v, b))
                         return fail("valore logico non valido nella cella " + CellName(row, col));
                     cell.kind = CellKind::Boolean;
                     cell.number = b ? 1 : 0;
-                } else if (c.type == "e") {
+                    break;
+                }
+                case Type::Error:
                     cell.kind = CellKind::Error;
                     cell.text = book.AppendString(v);
-                } else if (c.type == "d") {
+                    break;
+                case Type::Date:
                     if (!IsoDateToSerial(v, book, cell.number))
                         return fail("data non valida \"" + v + "\" nella cella " + CellName(row, col));
                     cell.kind = CellKind::Number;
                     cell.isoDate = true;
                     cell.text = book.AppendString(v);
-                } else {  // "str" and anything unknown: the text as it stands
+                    break;
+                default:  // "str" and anything unknown: the text as it stands
                     cell.kind = CellKind::Text;
                     cell.text = book.AppendString(DecodeOoxmlEscapes(v));
+                    break;
                 }
             }
             if (c.hasFormula) {
@@ -359,8 +416,9 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
         }
         if (depth == 3 && local == "mergeCell") {
             Range r;
-            if (!s.Find("ref", attr) || !ParseRangeName(attr, r))
-                return fail("intervallo unito non valido \"" + attr + "\"");
+            std::string_view ref;
+            if (!s.Find("ref", ref) || !ParseRangeName(ref, r))
+                return fail("intervallo unito non valido \"" + std::string(ref) + "\"");
             sheet.merges.push_back(r);
             continue;
         }
@@ -369,6 +427,7 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
         inOrder = rows[i - 1].index < rows[i].index;
     if (inOrder) {
         sheet.rows = std::move(rows);
+        sheet.RowsReplaced();
         return true;
     }
     // Order by row, keeping the file's order among entries of one row; a later row element's
@@ -407,6 +466,7 @@ bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t shared
         m.cells = std::move(unique);
     }
     sheet.rows = std::move(merged);
+    sheet.RowsReplaced();
     return true;
 }
 

@@ -6,11 +6,14 @@
 #include <string_view>
 
 #include "platform/spreadsheet/model.h"
+#include "platform/spreadsheet/xlsx/xml_scanner.h"
 
 namespace spreadsheet::xlsx {
 
-// `sharedStrings`: how many entries the shared string table had (t="s" indices must be below).
-bool ReadWorksheet(std::string_view xml, Book &book, Sheet &sheet, size_t sharedStrings, std::string &error);
+// `sharedStrings`: how many entries the shared string table had (t="s" indices must be below);
+// `xmlBytes`: the part's size, which bounds the room made ahead for the rows its <dimension> names.
+bool ReadWorksheet(XmlScanner &scanner, Book &book, Sheet &sheet, size_t sharedStrings, uint64_t xmlBytes,
+                   std::string &error);
 
 // The part for `sheet`, built on `original` (empty for a new sheet).
 std::string WriteWorksheet(std::string_view original, const Book &book, const Sheet &sheet);

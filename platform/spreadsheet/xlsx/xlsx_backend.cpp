@@ -42,6 +42,9 @@ std::string blobOr(const std::vector<NativeBlob> &blobs, std::string_view name)
 
 bool isMeta(std::string_view name) { return name.starts_with("xlsx:"); }
 
+// A part kept as the archive held it (see PartReader::TakeKept), under its name behind this.
+const std::string kKeptPrefix = "xlsx:kept:";
+
 class XlsxBackend final : public Backend {
 public:
     bool Load(const std::string &path, Book &book, std::string &error) override;
@@ -53,61 +56,93 @@ public:
 bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
 {
     book.origin = "xlsx";
-    std::vector<PackagePart> parts;
-    if (!ReadPackage(path, parts, error))
+    Package package;
+    if (!package.Open(path, error))
         return false;
+    // The parts as read, kept for saving in the archive's order: the small ones as they are,
+    // the streamed ones (sheets, shared strings) as the archive held them. A book loaded only
+    // for reading keeps none.
+    const bool keep = !book.forReading;
+    std::vector<NativeBlob> kept(package.PartCount());
+    std::vector<bool> done(package.PartCount());
+    auto whole = [&](size_t part) -> const std::string * {
+        if (!done[part]) {
+            if (!package.ReadPart(part, SizeCapOf(package.PartName(part)), kept[part].bytes, error))
+                return nullptr;
+            kept[part].name = package.PartName(part);
+            done[part] = true;
+        }
+        return &kept[part].bytes;
+    };
+    auto stream = [&](size_t part, auto &&read) -> bool {
+        auto reader = package.OpenPart(part, SizeCapOf(package.PartName(part)), keep, error);
+        if (!reader)
+            return false;
+        reader = ReadAhead(std::move(reader));
+        XmlScanner scanner([&reader](std::string &out, std::string &why) { return reader->Read(out, why); });
+        if (!read(scanner))
+            return false;
+        if (keep) {
+            kept[part] = {kKeptPrefix + package.PartName(part), reader->TakeKept()};
+            done[part] = true;
+        }
+        return true;
+    };
 
-    const PackagePart *ctPart = FindPart(parts, "[Content_Types].xml");
-    if (!ctPart) {
+    size_t ctPart = package.Find("[Content_Types].xml");
+    if (ctPart == std::string::npos) {
         error = "parte [Content_Types].xml mancante: non è un file .xlsx";
         return false;
     }
     ContentTypes types;
-    if (!types.Parse(ctPart->bytes, error))
+    const std::string *bytes = whole(ctPart);
+    if (!bytes || !types.Parse(*bytes, error))
         return false;
 
     // The workbook part, by the package relationships; a damaged _rels/.rels falls back to
     // the usual name, as other readers do.
     std::string workbookName;
-    if (const PackagePart *rels = FindPart(parts, "_rels/.rels")) {
+    if (size_t rels = package.Find("_rels/.rels"); rels != std::string::npos) {
+        if (!(bytes = whole(rels)))
+            return false;
         Relationships pkg;
         std::string ignored;
-        if (pkg.Parse(rels->bytes, "_rels/.rels", ignored))
+        if (pkg.Parse(*bytes, "_rels/.rels", ignored))
             if (const Relationship *r = pkg.ByKind("officeDocument"))
                 workbookName = ResolveTarget("", r->target);
     }
-    if (workbookName.empty() || !FindPart(parts, workbookName))
+    if (workbookName.empty() || package.Find(workbookName) == std::string::npos)
         workbookName = "xl/workbook.xml";
-    const PackagePart *wbPart = FindPart(parts, workbookName);
-    if (!wbPart) {
+    size_t wbPart = package.Find(workbookName);
+    if (wbPart == std::string::npos) {
         error = "parte della cartella di lavoro (xl/workbook.xml) mancante";
         return false;
     }
-    workbookName = wbPart->name;
+    workbookName = package.PartName(wbPart);
     WorkbookInfo info;
-    if (!ReadWorkbook(wbPart->bytes, info, error))
+    if (!(bytes = whole(wbPart)) || !ReadWorkbook(*bytes, info, error))
         return false;
     book.date1904 = info.date1904;
 
     Relationships wbRels;
     std::string wbRelsName = RelsPartOf(workbookName);
-    if (const PackagePart *p = FindPart(parts, wbRelsName)) {
-        if (!wbRels.Parse(p->bytes, wbRelsName, error))
+    if (size_t p = package.Find(wbRelsName); p != std::string::npos) {
+        if (!(bytes = whole(p)) || !wbRels.Parse(*bytes, wbRelsName, error))
             return false;
     }
 
     std::string stylesName, stringsName;
     if (const Relationship *r = wbRels.ByKind("styles"))
-        if (const PackagePart *p = FindPart(parts, ResolveTarget(workbookName, r->target))) {
-            stylesName = p->name;
-            if (!ReadStyles(p->bytes, book, error))
+        if (size_t p = package.Find(ResolveTarget(workbookName, r->target)); p != std::string::npos) {
+            stylesName = package.PartName(p);
+            if (!(bytes = whole(p)) || !ReadStyles(*bytes, book, error))
                 return false;
         }
     size_t stringCount = 0;
     if (const Relationship *r = wbRels.ByKind("sharedStrings"))
-        if (const PackagePart *p = FindPart(parts, ResolveTarget(workbookName, r->target))) {
-            stringsName = p->name;
-            if (!ReadSharedStrings(p->bytes, book, stringCount, error))
+        if (size_t p = package.Find(ResolveTarget(workbookName, r->target)); p != std::string::npos) {
+            stringsName = package.PartName(p);
+            if (!stream(p, [&](XmlScanner &scanner) { return ReadSharedStrings(scanner, book, stringCount, error); }))
                 return false;
         }
 
@@ -123,19 +158,23 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
             return false;
         }
         std::string partName = ResolveTarget(workbookName, r->target);
-        const PackagePart *p = FindPart(parts, partName);
+        size_t p = package.Find(partName);
+        if (p != std::string::npos)
+            partName = package.PartName(p);
         if (TypeIs(r->type, "worksheet")) {
-            if (!p) {
+            if (p == std::string::npos) {
                 error = "foglio \"" + ws.name + "\": parte " + partName + " mancante";
                 return false;
             }
-            if (!ReadWorksheet(p->bytes, book, *sheet, stringCount, error))
+            if (!stream(p, [&](XmlScanner &scanner) {
+                    return ReadWorksheet(scanner, book, *sheet, stringCount, package.PartSize(p), error);
+                }))
                 return false;
         } else {
             sheet->kind = TypeIs(r->type, "chartsheet") ? SheetKind::Chart
                         : TypeIs(r->type, "dialogsheet") ? SheetKind::Dialog : SheetKind::Macro;
         }
-        sheet->native.push_back({"xlsx:part", p ? p->name : partName});
+        sheet->native.push_back({"xlsx:part", partName});
         sheet->native.push_back({"xlsx:relId", ws.relId});
         sheet->native.push_back({"xlsx:sheetId", ws.sheetId});
         sheet->native.push_back({"xlsx:index", std::to_string(i)});
@@ -147,14 +186,18 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
         return false;
     }
     book.stringsChanged = false;
-    if (book.forReading)
+    if (!keep)
         return true;
     book.native.push_back({"xlsx:workbook", workbookName});
     book.native.push_back({"xlsx:styles", stylesName});
     book.native.push_back({"xlsx:strings", stringsName});
     book.native.push_back({"xlsx:stringCount", std::to_string(stringCount)});
-    for (PackagePart &p : parts)
-        book.native.push_back({std::move(p.name), std::move(p.bytes)});
+    // Every other part is carried as it is.
+    for (size_t p = 0; p < package.PartCount(); ++p)
+        if (!whole(p))
+            return false;
+    for (NativeBlob &b : kept)
+        book.native.push_back(std::move(b));
     return true;
 }
 
@@ -164,9 +207,15 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
     // The parts as they were read, in their order.
     std::vector<PackagePart> parts;
     if (loaded)
-        for (const NativeBlob &b : book.native)
-            if (!isMeta(b.name))
+        for (const NativeBlob &b : book.native) {
+            if (b.name.starts_with(kKeptPrefix)) {
+                parts.push_back({b.name.substr(kKeptPrefix.size()), {}});
+                if (!UnpackKeptPart(b.bytes, parts.back().bytes, error))
+                    return false;
+            } else if (!isMeta(b.name)) {
                 parts.push_back({b.name, b.bytes});
+            }
+        }
     auto partBytes = [&parts](std::string_view name) -> std::string {
         const PackagePart *p = FindPart(parts, name);
         return p ? p->bytes : std::string();

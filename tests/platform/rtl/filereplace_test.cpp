@@ -130,7 +130,7 @@ TEST(FileReplace, AFailedReplaceLeavesTheOldFileAndNoTemporary)
     std::ofstream(f.path + "/libro.xls/dentro") << "resta";
     error.clear();
     EXPECT_FALSE(rtl::ReplaceFileContents(f.path + "/libro.xls", "x", error));
-    EXPECT_NE(error.find("rinomina"), std::string::npos) << error;
+    EXPECT_NE(error.find("impossibile sostituire il file"), std::string::npos) << error;
     EXPECT_EQ(Slurp(f.path + "/libro.xls/dentro"), "resta");
     EXPECT_EQ(f.Names(), (std::set<std::string>{"libro.xls"}));
 }

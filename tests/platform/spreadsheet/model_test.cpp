@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -184,6 +187,40 @@ TEST(SpreadsheetModel, InsertColumnsAndRemoveRowsMoveEverything)
     s->StoreNumber(0, 16383, 1);
     EXPECT_FALSE(s->InsertColumnsAt(0, 0));  // the last column would fall off the sheet
     EXPECT_EQ(s->NumberOfCell(0, 16383), 1);
+}
+
+TEST(SpreadsheetModel, UsedRangeStaysExactAcrossEdits)
+{
+    // Every kind of edit, at random, each followed by the used range walked cell by cell.
+    auto book = newXlsx();
+    SpreadsheetSheet *s = book->InsertSheetAt(0, L"Dati");
+    std::mt19937 rnd(14);
+    auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 3000; ++step) {
+        int r = pick(40), c = pick(30);
+        switch (pick(8)) {
+        case 0: case 1: s->StoreNumber(r, c, step); break;
+        case 2: s->StoreText(r, c, L"t" + std::to_wstring(pick(5))); break;
+        case 3: s->ApplyCellFormat(r, c, book->DefaultFormat()); break;
+        case 4: s->ClearCells(r, r + pick(4), c, c + pick(6)); break;
+        case 5: s->Model().Erase(static_cast<uint32_t>(r), static_cast<uint32_t>(c)); break;
+        case 6: step % 7 ? (void)s->HideRowAt(r) : (void)s->RemoveRowsAt(r, r + pick(3)); break;
+        case 7: step % 5 ? (void)s->StoreBlank(r, c, nullptr) : (void)s->InsertColumnsAt(c, c + pick(2)); break;
+        }
+        int firstRow = -1, rowLimit = 0, firstCol = -1, colLimit = 0;
+        for (const spreadsheet::Row &row : s->Model().rows)
+            for (const spreadsheet::Cell &cell : row.cells) {
+                const int ri = static_cast<int>(row.index), ci = static_cast<int>(cell.col);
+                firstRow = firstRow < 0 ? ri : std::min(firstRow, ri);
+                firstCol = firstCol < 0 ? ci : std::min(firstCol, ci);
+                rowLimit = std::max(rowLimit, ri + 1);
+                colLimit = std::max(colLimit, ci + 1);
+            }
+        ASSERT_EQ(s->FirstUsedRow(), std::max(firstRow, 0)) << "step " << step;
+        ASSERT_EQ(s->FirstUsedColumn(), std::max(firstCol, 0)) << "step " << step;
+        ASSERT_EQ(s->RowLimit(), rowLimit) << "step " << step;
+        ASSERT_EQ(s->ColumnLimit(), colLimit) << "step " << step;
+    }
 }
 
 TEST(SpreadsheetModel, FormatsAndFontsBelongToTheBook)

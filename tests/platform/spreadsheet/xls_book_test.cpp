@@ -397,17 +397,17 @@ TEST(XlsWrite, LongTextsSplitAcrossRecordsBetweenCharacters) {
         std::string error;
         Sheet* sheet = book.InsertSheet(0, "Testi", error);
         ASSERT_TRUE(sheet) << error;
-        // Put may move the row's cells: no cell reference is kept across a second Put.
-        const auto sharedText = book.AddString(utf8);
+        const std::uint32_t index = book.AddString(utf8);
         Cell& shared = sheet->Put(0, 0);
         shared.kind = spreadsheet::CellKind::Text;
-        shared.text = sharedText;
+        shared.text = index;
         Formula copy;
         copy.text = "A1";
+        const std::uint32_t formula = sheet->AddFormula(copy);
         Cell& result = sheet->Put(0, 1);
         result.kind = spreadsheet::CellKind::Text;
-        result.text = sharedText;
-        result.formula = sheet->AddFormula(copy);
+        result.text = index;
+        result.formula = formula;
         paths.push_back(Scratch(fmt::format("long_{}_{}.xls", wide ? 16 : 8, n)));
         ASSERT_TRUE(MakeXlsBackend()->Save(book, paths.back(), error)) << error;
         const std::string dump = ModelDump(book);

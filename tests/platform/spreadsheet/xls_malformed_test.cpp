@@ -13,6 +13,7 @@
 #include "platform/spreadsheet/xls/biff_record_reader.h"
 #include "platform/spreadsheet/xls/biff_record_writer.h"
 #include "platform/spreadsheet/xls/biff_records.h"
+#include "platform/spreadsheet/xls/biff_text.h"
 #include "platform/spreadsheet/xls/compound_file.h"
 #include "platform/spreadsheet/xls/workbook_reader.h"
 #include "platform/spreadsheet/xls/xls_error.h"
@@ -146,9 +147,9 @@ TEST(XlsMalformed, ScatteredDamageNeverCrashes) {
     }
 }
 
-TEST(XlsOddOrder, CellsOutOfOrderLandWhereTheirRecordsSay) {
-    // Writers put a row's cells in column order and rows in order; nothing
-    // forces them to. A later record for the same cell replaces the earlier one.
+namespace {
+// A workbook stream of one worksheet whose records `cells` writes.
+Stream OneSheet(const std::function<void(BiffRecordWriter&)>& cells) {
     BiffRecordWriter w;
     RecordBody bof;
     bof.U16(rec::BIFF8_VERSION).U16(rec::BOF_GLOBALS).U16(0).U16(0).U32(0).U32(0);
@@ -162,25 +163,34 @@ TEST(XlsOddOrder, CellsOutOfOrderLandWhereTheirRecordsSay) {
     RecordBody sheetBof;
     sheetBof.U16(rec::BIFF8_VERSION).U16(rec::BOF_WORKSHEET).U16(0).U16(0).U32(0).U32(0);
     w.Write(rec::BOF, sheetBof);
-    auto number = [&](std::uint16_t row, std::uint16_t col, double v) {
-        RecordBody b;
-        b.U16(row).U16(col).U16(0).F64(v);
-        w.Write(rec::NUMBER, b);
-    };
-    number(2, 3, 1);
-    number(2, 1, 2);
-    number(1, 0, 3);
-    RecordBody row;
-    row.U16(4).U16(0).U16(0).U16(0x00FF).U16(0).U16(0).U16(0x0100).U16(0x000F);
-    w.Write(rec::ROW, row);
-    number(2, 3, 4);
-    number(0, 5, 5);
-    number(2, 2, 6);
-    number(5, 0, 7);
+    cells(w);
     w.Write(rec::EOF_, std::span<const std::byte>{});
+    return w.Stream();
+}
+}  // namespace
 
+TEST(XlsOddOrder, CellsOutOfOrderLandWhereTheirRecordsSay) {
+    // Writers put a row's cells in column order and rows in order; nothing
+    // forces them to. A later record for the same cell replaces the earlier one.
+    const Stream stream = OneSheet([](BiffRecordWriter& w) {
+        auto number = [&](std::uint16_t row, std::uint16_t col, double v) {
+            RecordBody b;
+            b.U16(row).U16(col).U16(0).F64(v);
+            w.Write(rec::NUMBER, b);
+        };
+        number(2, 3, 1);
+        number(2, 1, 2);
+        number(1, 0, 3);
+        RecordBody row;
+        row.U16(4).U16(0).U16(0).U16(0x00FF).U16(0).U16(0).U16(0x0100).U16(0x000F);
+        w.Write(rec::ROW, row);
+        number(2, 3, 4);
+        number(0, 5, 5);
+        number(2, 2, 6);
+        number(5, 0, 7);
+    });
     Book book;
-    LoadWorkbook(CompoundContent{w.Stream(), {}}, book);
+    LoadWorkbook(CompoundContent{stream, {}}, book);
     ASSERT_EQ(book.sheets.size(), 1u);
     std::vector<std::tuple<std::uint32_t, std::uint32_t, double>> cells;
     std::vector<std::uint32_t> rows;
@@ -191,4 +201,29 @@ TEST(XlsOddOrder, CellsOutOfOrderLandWhereTheirRecordsSay) {
     EXPECT_EQ(rows, (std::vector<std::uint32_t>{0, 1, 2, 4, 5}));
     EXPECT_EQ(cells, (std::vector<std::tuple<std::uint32_t, std::uint32_t, double>>{
                          {0, 5, 5}, {1, 0, 3}, {2, 1, 2}, {2, 2, 6}, {2, 3, 4}, {5, 0, 7}}));
+}
+
+TEST(XlsEarlierSaves, LongTextResultsCutAtTheRecordLimitStillRead) {
+    // Earlier versions cut a formula's long text result like any other record
+    // body: no option byte after the cut, and a 16-bit character may be split.
+    const std::u16string texts[] = {std::u16string(4111, u'\u0416') + u"fine", std::u16string(9000, u'e') + u"\u00E8"};
+    const Stream stream = OneSheet([&](BiffRecordWriter& w) {
+        for (std::uint16_t row = 0; row < 2; ++row) {
+            RecordBody formula;
+            formula.U16(row).U16(0).U16(0).U8(0).U8(0).U8(0).U8(0).U8(0).U8(0).U16(0xFFFF);
+            formula.U16(0).U32(0).U16(3).U8(0x1E).U16(7);  // =7
+            w.Write(rec::FORMULA, formula);
+            RecordBody text;
+            text.Text16(texts[row]);
+            w.Write(rec::STRING, text);
+        }
+    });
+    Book book;
+    LoadWorkbook(CompoundContent{stream, {}}, book);
+    for (std::uint32_t row = 0; row < 2; ++row) {
+        const Cell* c = book.sheets[0]->Find(row, 0);
+        ASSERT_TRUE(c && c->formula);
+        EXPECT_EQ(c->kind, spreadsheet::CellKind::Text);
+        EXPECT_EQ(book.String(c->text), Utf16ToUtf8(texts[row])) << row;
+    }
 }

@@ -2,7 +2,9 @@
 // shared string table, RK numbers and the compound-file container.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 
@@ -167,6 +169,39 @@ TEST(XlsSst, BuiltTableReadsBackAcrossRecordLimits) {
         EXPECT_EQ(f.runs, rich.runs);
         EXPECT_EQ(f.phonetic, rich.phonetic);
     }
+}
+
+TEST(XlsSst, ExtSstPointsAtTheFirstStringOfEachBucket) {
+    // Strings of every width and length, so that buckets start in the SST
+    // record and in CONTINUE records alike.
+    std::vector<std::u16string> strings;
+    for (int i = 0; i < 3000; ++i)
+        strings.push_back(std::u16string(static_cast<std::size_t>(i % 97), i % 3 ? u'x' : u'\u0416'));
+    BiffRecordWriter w;
+    w.Write(rec::CODEPAGE, Bytes({0xB0, 0x04}));  // the table does not start the stream
+    const auto built = BuildSST(strings, 3000, w.Offset());
+    w.WritePieces(rec::SST, built.pieces);
+    const auto& stream = w.Stream();
+    RecordCursor ext(built.extsst, rec::EXTSST, 0);
+    const std::size_t perBucket = ext.U16();
+    EXPECT_EQ(perBucket, 3000u / 128 + 1);
+    // Where each record's header starts.
+    std::vector<std::size_t> headers;
+    for (std::size_t at = 6; at < stream.size(); at += 4 + (static_cast<unsigned>(stream[at + 2]) | (static_cast<unsigned>(stream[at + 3]) << 8)))
+        headers.push_back(at);
+    std::size_t buckets = 0;
+    for (; ext.Remaining() >= 8; ++buckets) {
+        const std::size_t position = ext.U32(), within = ext.U16();
+        ext.U16();
+        const std::u16string& first = strings[buckets * perBucket];
+        ASSERT_LT(position + 3, stream.size());
+        EXPECT_EQ(static_cast<unsigned>(stream[position]) | (static_cast<unsigned>(stream[position + 1]) << 8), first.size());
+        EXPECT_EQ(static_cast<unsigned>(stream[position + 2]) & 1u, first.empty() || first[0] == u'x' ? 0u : 1u);
+        const auto header = *std::prev(std::upper_bound(headers.begin(), headers.end(), position));
+        EXPECT_EQ(within, position - header) << buckets;
+    }
+    EXPECT_EQ(buckets, (strings.size() + perBucket - 1) / perBucket);
+    EXPECT_GT(built.pieces.size(), 2u);
 }
 
 TEST(XlsRk, DecodesEveryForm) {

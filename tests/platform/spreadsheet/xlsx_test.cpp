@@ -388,3 +388,85 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 }
 
 } // namespace
+
+namespace {
+
+TEST(XlsxPackage, DataDescriptorsAndDifferingLocalHeadersLoadAndRoundTrip)
+{
+    // Other readers accept such an archive: what we read of it is checked part by part instead.
+    auto dir = testutil::ScratchDir("xlsx_descriptors");
+    std::string in = Fixture("xlsx_descriptors.xlsx"), out = (dir / "salvato.xlsx").string();
+    for (bool forReading : {false, true}) {
+        SpreadsheetBookPtr book(CreateXlsxBook());
+        ASSERT_TRUE(forReading ? book->LoadFileForReading(rtl::Widen(in)) : book->LoadFile(rtl::Widen(in)))
+            << rtl::Narrow(book->ErrorText());
+        SpreadsheetSheet *s = book->SheetAt(0);
+        EXPECT_EQ(s->TextOfCell(0, 2), L"Nota");   // from the shared string table
+        EXPECT_EQ(s->TextOfCell(1, 0), L"C001");
+        EXPECT_EQ(s->NumberOfCell(1, 1), 12.5);
+        EXPECT_EQ(s->RowLimit(), 4);
+        if (!forReading) {
+            s->StoreText(4, 0, L"aggiunta");
+            ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+        }
+    }
+    auto p = probe(out, "Dati!C1 Dati!B2 Dati!A5");
+    EXPECT_EQ(p["Dati!C1"].substr(0, 6), "'Nota'");
+    EXPECT_EQ(p["Dati!B2"].substr(0, 5), "12.5 ");
+    EXPECT_EQ(p["Dati!A5"].substr(0, 10), "'aggiunta'");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(XlsxPackage, NonFiniteNumbersReadAsNumErrorsAndTheRestLoads)
+{
+    auto dir = testutil::ScratchDir("xlsx_nonfinite");
+    std::string out = (dir / "salvato.xlsx").string();
+    auto book = load(Fixture("xlsx_nonfinite.xlsx"));
+    SpreadsheetSheet *s = book->SheetAt(0);
+    for (int row : {1, 2, 3}) {   // NaN, INF, -INF
+        EXPECT_EQ(s->KindOfCell(row, 1), CELLKIND_ERROR) << row;
+        EXPECT_EQ(s->ErrorOfCell(row, 1), L"#NUM!") << row;
+    }
+    EXPECT_EQ(s->TextOfCell(3, 0), L"C003");
+    EXPECT_EQ(s->TextOfCell(3, 2), L"terza");
+    s->StoreText(4, 0, L"aggiunta");  // the sheet is written anew, the errors with it
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+    auto p = probe(out, "Dati!B2 Dati!B4");
+    EXPECT_EQ(p["Dati!B2"].substr(0, 8), "'#NUM!' ");
+    EXPECT_EQ(p["Dati!B4"].substr(0, 8), "'#NUM!' ");
+    std::filesystem::remove_all(dir);
+}
+
+TEST(XlsxPackage, DamagedPartsAndZipBombsAreRefusedBeforeInflating)
+{
+    struct Case {
+        const char *file;
+        const char *error;        // in the error text
+        bool refusedForReading;   // a load for reading reads neither document properties nor parts it does not use
+    } cases[] = {
+        {"xlsx_badcrc.xlsx", "sheet1.xml è danneggiata (CRC", true},
+        {"xlsx_badsize.xlsx", "sheet1.xml è danneggiata (più lunga", true},
+        {"xlsx_bomb_rels.xlsx", "_rels/.rels supera la dimensione massima ammessa", true},
+        {"xlsx_bomb_types.xlsx", "[Content_Types].xml supera la dimensione massima ammessa", true},
+        {"xlsx_bomb_workbook.xlsx", "xl/workbook.xml supera la dimensione massima ammessa", true},
+        {"xlsx_bomb_props.xlsx", "docProps/core.xml supera la dimensione massima ammessa", false},
+        {"xlsx_bomb_styles.xlsx", "xl/styles.xml si espande oltre misura", true},
+        {"xlsx_bomb_strings.xlsx", "xl/sharedStrings.xml si espande oltre misura", true},
+        {"xlsx_bomb_sheet.xlsx", "xl/worksheets/sheet1.xml si espande oltre misura", true},
+        {"xlsx_bomb_overlap.xlsx", "superano, decompresse, la dimensione massima ammessa", false},
+    };
+    for (const Case &c : cases) {
+        std::wstring path = rtl::Widen(Fixture(c.file));
+        SpreadsheetBookPtr book(CreateXlsxBook());
+        EXPECT_FALSE(book->LoadFile(path)) << c.file;
+        EXPECT_NE(rtl::Narrow(book->ErrorText()).find(c.error), std::string::npos)
+            << c.file << ": " << rtl::Narrow(book->ErrorText());
+        SpreadsheetBookPtr reading(CreateXlsxBook());
+        EXPECT_EQ(reading->LoadFileForReading(path), !c.refusedForReading) << c.file;
+        if (!c.refusedForReading) {
+            EXPECT_EQ(reading->SheetAt(0)->TextOfCell(1, 0), L"C001") << c.file;
+        }
+    }
+}
+
+} // namespace

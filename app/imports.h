@@ -1,0 +1,118 @@
+#pragma once
+// The five import procedures, each a run object over the frame of import_frame.h. One object
+// serves one run (the update-dates and external runs: one list of files); nothing it holds
+// outlives it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/orvdate.h"
+#include "import_frame.h"
+
+class OrvXLS_Reader;
+
+// The master-data import: clients per obligation into Anagrafiche, Accoppiamenti and Adempimenti.
+class MasterDataImport : public ImportRun {
+public:
+    MasterDataImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+
+    // The entry: the workbook loaded, the log opened, then the run.
+    bool ImportAnagrafiche();
+    bool RunAnagraficheImport();
+    // The header check; on success nRow = 1.
+    bool DetectAnagraficheHeaders();
+    // Adds the columns of row nRow to the INSERT, or rejects the row (false).
+    bool ImportAnagraficaRow();
+    void AddAliasColumn(const wchar_t *column, std::wstring text);
+
+    // Columns of the workbook found by the header check; -1 when absent.
+    struct Columns {
+        int nCodice = -1, nDenominazione = -1, nCognome = -1, nNome = -1, nResponsabile = -1,
+            nCollaboratore = -1, nAdempimento = -1, nCampoPersonalizzato = -1, nValoreCampo = -1;
+    };
+    Columns mdColumns;
+    // The keys of the obligations met so far: an obligation's AdempimentoID is its position.
+    std::vector<std::wstring> lstAdempimenti;
+
+private:
+    std::wstring BufferedText(int col, size_t maxChars);
+    bool AddCustomField();
+};
+
+// The fees import: the accounting software's fees listing into Competenze.
+class FeesImport : public ImportRun {
+public:
+    FeesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+
+    bool ImportCompetenze();
+    bool RunCompetenzeImport();
+    // Finds the start mark, the layout and the first subject, and inserts that subject.
+    bool FindCompetenzeStart();
+    bool NextCompetenzeSubject();
+    bool ParseCompetenzeSubject(std::wstring *code);
+    double ReadCommessaTotal();
+
+    // Layout of the listing: the column searched for a job's total row and the one holding its
+    // amount; set by the start search before an amount is read.
+    int nFeesSearchCol = 8;
+    int nFeesAmountCol = 10;
+
+private:
+    bool writeRefused_ = false;
+};
+
+// The update-dates import, from one workbook or from every file of the external list.
+class UpdateDatesImport : public ImportRun {
+public:
+    UpdateDatesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+
+    // oneWorkbook true: the workbook of the settings replaces the table; false: each external
+    // file adds its rows, one transaction per file.
+    bool ImportDateAggiornamento(bool oneWorkbook);
+    bool RunDateAggiornamentoImport(const std::wstring &path);
+    bool ImportDateAggiornamentoRow();
+
+private:
+    bool oneWorkbook_ = true;
+    OrvDate date_;
+};
+
+// The working-times import, read through the typed cell reader, into Tempistica.
+class WorkingTimesImport : public ImportRun {
+public:
+    WorkingTimesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+    ~WorkingTimesImport() override;
+
+    bool ImportTempistica();
+    bool RunTempisticaImport();
+    // 1 insert the row, 0 skip it, -1 the totals row was reached.
+    int ImportTempisticaRow();
+
+private:
+    std::unique_ptr<OrvXLS_Reader> reader_;
+};
+
+// The external clients append: every listed workbook's rows at the end of the general workbook.
+class ExternalClientsAppend : public ImportRun {
+public:
+    ExternalClientsAppend(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+
+    bool ImportEsterni();
+    bool OpenGenerale();
+    bool CheckGeneraleEsterni();
+    bool AppendExternalWorkbook(const std::wstring &path);
+    bool AppendExternalRow();
+
+    // The general workbook named in the settings does not exist (the window puts the focus on it).
+    bool GeneralFileMissing() const { return generalMissing_; }
+
+    int nGeneralNextRow = 0, nGeneralColLimit = 0, nGeneralRowLimit = 0;
+
+protected:
+    bool WritesDatabase() const override { return false; }
+
+private:
+    SpreadsheetBookPtr general_;
+    SpreadsheetSheet *generalSheet_ = nullptr;
+    bool generalMissing_ = false;
+};

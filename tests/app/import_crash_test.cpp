@@ -1,0 +1,106 @@
+// A kill (or a power cut) during an import: a child process runs a real master-data import over
+// the real database file and is killed with SIGKILL at a row; the database file then holds,
+// intact, either the master data of before or the whole new one, never a part of it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "import_host.h"
+#include "imports.h"
+#include "workdir_fixture.h"
+
+namespace {
+
+using Table = std::vector<std::vector<std::string>>;
+
+Table Query(const fs::path &file, const std::string &sql)
+{
+    Table rows;
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const unsigned char *t = sqlite3_column_text(st, i);
+            row.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace
+
+class ImportCrashTest : public WorkdirTest {
+protected:
+    fs::path Database() const { return root / "pattern" / "StudioVelmora.db"; }
+    fs::path Workbook(const char *name) const { return fs::path(std::getenv("ZT_FIXTURES")) / name; }
+
+    // The master-data import of the workbook on a connection of its own. killAtPump > 0: the
+    // process kills itself at that message pump (one per row); the caller is then a child.
+    void Import(const fs::path &workbook, int killAtPump)
+    {
+        OrvSQLite_DBUtils db(3, 0);
+        db.SetDatabase(Database().string().c_str());
+        db.Connect(true);
+        // A small page cache: the run's pages reach the database's log long before its commit.
+        db.Connection().Execute("PRAGMA cache_size=16");
+        HeadlessImportHost host(db, root / "pattern", root);
+        int pumps = 0;
+        host.onPump = [&] {
+            if (++pumps == killAtPump)
+                raise(SIGKILL);
+        };
+        ImportSettings s;
+        s.path = workbook.wstring();
+        MasterDataImport run(s, db, host);
+        run.ImportAnagrafiche();
+    }
+
+    // Runs the import in a child process killed at the pump (-1: just after the run's end).
+    void ImportKilledAt(int pump)
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Import(Workbook("imp_anagrafiche_grande.xlsx"), pump);
+            if (pump < 0)
+                raise(SIGKILL);
+            _exit(3); // not killed: the test sees it
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "stato " << status;
+    }
+
+    Table MasterData() { return Query(Database(), "SELECT * FROM Anagrafiche"); }
+};
+
+TEST_F(ImportCrashTest, AKilledImportLeavesTheOldRowsOrAllTheNewOnes)
+{
+    Import(Workbook("imp_anagrafiche.xlsx"), 0);
+    const Table before = MasterData();
+    const Table obligationsBefore = Query(Database(), "SELECT * FROM Adempimenti");
+    ASSERT_EQ(before.size(), 4u);
+
+    for (int pump : {1, 2, 1500, 3000}) {
+        SCOPED_TRACE(pump);
+        ImportKilledAt(pump);
+        EXPECT_EQ(Query(Database(), "PRAGMA integrity_check"), (Table{{"ok"}}));
+        EXPECT_EQ(MasterData(), before);
+        EXPECT_EQ(Query(Database(), "SELECT * FROM Adempimenti"), obligationsBefore);
+    }
+
+    ImportKilledAt(-1);
+    EXPECT_EQ(Query(Database(), "PRAGMA integrity_check"), (Table{{"ok"}}));
+    const Table after = Query(Database(), "SELECT Codice FROM Anagrafiche ORDER BY rowid");
+    ASSERT_EQ(after.size(), 3000u);
+    EXPECT_EQ(after.front()[0], "G00001");
+    EXPECT_EQ(after.back()[0], "G03000");
+    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM sqlite_master WHERE tbl_name = 'Anagrafiche' AND type = 'index'"),
+              (Table{{"3"}}));
+}
