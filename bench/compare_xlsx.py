@@ -81,7 +81,7 @@ def ours(path):
     times = {}
     for b in json.loads(res.stdout)["benchmarks"]:
         if b.get("aggregate_name") == "median":
-            times[b["run_name"]] = b["real_time"] / 1000.0  # ms -> s
+            times[b["run_name"].split("/")[0]] = b["real_time"] * {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1}[b["time_unit"]]
     peaks = {}
     for mode in ("load", "read"):
         out = subprocess.run([program, "--peak-memory", mode], capture_output=True, env=env, check=True).stdout
@@ -100,7 +100,7 @@ for rows in sizes:
     print("  floors: inflate %.3f s, inflate+scan %.3f s" % (inflate, scan))
     for name, secs in (("load+iterate cells", load), ("read+visit rows  ", read)):
         print("  %s: %.3f s = %.2fx inflate, %.2fx inflate+scan" % (name, secs, secs / inflate, secs / scan))
-    print("  load+save:          %.3f s" % save)
+    print("  load+save:          %.3f s; first StoreText after the load %.3f ms" % (save, t["FirstStoreAfterLoad"] * 1000))
     if rows == PEER_ROWS:
         py_iter, py_save = openpyxl_times(path)
         print("  openpyxl: load+iterate %.3f s (ratio %.1fx), load+save %.3f s (ratio %.1fx)"

@@ -106,6 +106,22 @@ void LoadAndSave(benchmark::State &state)
     std::remove(rtl::Narrow(out).c_str());
 }
 
+// A one-cell change right after a load, the load itself not timed.
+void FirstStoreAfterLoad(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        SpreadsheetBookPtr book;
+        if (!load(book, false, &state))
+            return;
+        state.ResumeTiming();
+        book->SheetAt(0)->StoreText(0, 0, L"modificato");
+        state.PauseTiming();
+        book.reset();
+        state.ResumeTiming();
+    }
+}
+
 // The hand-written scan: the least a loader does with the XML. In the sheets every cell's
 // reference (column and row), its type and its value (a number parsed, a string index); in the
 // shared strings every string's text.
@@ -131,6 +147,14 @@ size_t scanPart(std::string_view name, std::string_view xml)
             at = close;
             if (tag.back() == '/')
                 continue;
+            if (type == 'i') {   // an inline string: its text
+                size_t t0 = xml.find('>', xml.find("<t", at)) + 1;
+                at = xml.find("</t>", t0);
+                std::string text(xml.substr(t0, at - t0));
+                where += text.size();
+                ++found;
+                continue;
+            }
             size_t v = xml.find("<v>", at);
             size_t end = xml.find('<', v + 3);
             if (type == 'n') {
@@ -196,6 +220,7 @@ void InflateScanFloor(benchmark::State &state) { inflateParts(state, true); }
 BENCHMARK(LoadAndIterate)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadAndVisitRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAndSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstStoreAfterLoad)->Unit(benchmark::kMicrosecond)->Iterations(3);
 BENCHMARK(InflateFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(InflateScanFloor)->Unit(benchmark::kMillisecond);
 

@@ -17,8 +17,13 @@ auto cellLess = [](const Cell &c, uint32_t col) { return c.col < col; };
 
 const Row *Sheet::FindRow(uint32_t row) const
 {
+    if (lastRow_ < rows.size() && rows[lastRow_].index == row)
+        return &rows[lastRow_];
     auto it = std::lower_bound(rows.begin(), rows.end(), row, rowLess);
-    return it != rows.end() && it->index == row ? &*it : nullptr;
+    if (it == rows.end() || it->index != row)
+        return nullptr;
+    lastRow_ = static_cast<size_t>(it - rows.begin());
+    return &*it;
 }
 
 const Cell *Sheet::Find(uint32_t row, uint32_t col) const

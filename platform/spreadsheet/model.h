@@ -141,6 +141,9 @@ public:
     size_t CellCount() const { return cells_; }
 
 private:
+    // Where FindRow last found a row: cell-by-cell reading asks for the same row again and again.
+    mutable size_t lastRow_ = 0;
+
     void added(uint32_t row, uint32_t col);
     void removed(uint32_t col);                    // a cell of that column is gone
     void emptied(std::vector<Row>::iterator row);  // the row holds no cell any more

@@ -9,33 +9,35 @@ namespace spreadsheet::xlsx {
 bool ReadStringItem(XmlScanner &s, std::string &text)
 {
     text.clear();
-    size_t depth = s.Depth();
-    std::string raw;
+    const size_t depth = s.Depth();
+    std::string run;
     int inPhonetic = 0;
-    bool inT = false;
     for (;;) {
         XmlScanner::Event e = s.Next();
         if (e == XmlScanner::Event::Error || e == XmlScanner::Event::End)
             return false;
         if (e == XmlScanner::Event::StartElement) {
             std::string_view l = s.LocalName();
-            if (l == "rPh")
+            if (XmlScanner::Same(l, "rPh")) {
                 ++inPhonetic;
-            else if (l == "t" && !inPhonetic)
-                inT = true;
+            } else if (XmlScanner::Same(l, "t") && !inPhonetic) {
+                // A run's text, read with its end tag.
+                if (!s.ElementText(run))
+                    return false;
+                if (text.empty())
+                    text.swap(run);
+                else
+                    text += run;
+            }
         } else if (e == XmlScanner::Event::EndElement) {
             if (s.Depth() < depth)
                 break;
-            std::string_view l = s.LocalName();
-            if (l == "rPh")
+            if (XmlScanner::Same(s.LocalName(), "rPh"))
                 --inPhonetic;
-            else if (l == "t")
-                inT = false;
-        } else if (e == XmlScanner::Event::Text && inT) {
-            raw += s.Text();
         }
     }
-    text = DecodeOoxmlEscapes(raw);
+    if (text.find("_x") != std::string::npos)
+        text = DecodeOoxmlEscapes(text);
     return true;
 }
 

@@ -9,16 +9,21 @@ namespace spreadsheet::xlsx {
 
 namespace {
 constexpr size_t kMaxDepth = 256;
-constexpr size_t kPiece = 256u << 10;  // bytes asked of a source at a time, at the least
 
-bool isNameStart(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
-}
-bool isNameChar(unsigned char c)
-{
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+// Characters of names, by table: the scanner asks for every character of every tag.
+struct NameTable {
+    bool start[256] = {}, rest[256] = {};
+    constexpr NameTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            start[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+            rest[c] = start[c] || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        }
+    }
+};
+constexpr NameTable kNames;
+bool isNameStart(unsigned char c) { return kNames.start[c]; }
+bool isNameChar(unsigned char c) { return kNames.rest[c]; }
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The next '<' from `from`: most texts between tags are short, where a loop beats a library call.
@@ -47,7 +52,7 @@ void appendNormalised(std::string &out, std::string_view s)
 
 XmlScanner::XmlScanner(std::string_view document) : doc_(document) {}
 
-XmlScanner::XmlScanner(Source source) : source_(std::move(source)), exhausted_(false) {}
+XmlScanner::XmlScanner(Source source, size_t piece) : source_(std::move(source)), piece_(piece), exhausted_(false) {}
 
 std::string_view XmlScanner::Prefix() const
 {
@@ -96,7 +101,7 @@ bool XmlScanner::more()
         pos_ = 0;
     }
     const size_t before = window_.size();
-    const size_t want = std::max(kPiece, before);
+    const size_t want = std::max(piece_, before);
     while (window_.size() - before < want) {
         const size_t at = window_.size();
         std::string error;

@@ -21,7 +21,8 @@ public:
     using Source = std::function<bool(std::string &out, std::string &error)>;
 
     explicit XmlScanner(std::string_view document);
-    explicit XmlScanner(Source source);
+    // `piece`: the least asked of the source at a time (tests ask for a byte, to split every token).
+    explicit XmlScanner(Source source, size_t piece = 256u << 10);
 
     Event Next();
 
@@ -89,6 +90,7 @@ private:
     std::string_view doc_;   // the bytes at hand: the document, or the piece of it read so far
     std::string window_;     // a streamed document's piece, which doc_ views
     Source source_;
+    size_t piece_ = 0;
     bool exhausted_ = true;  // no more bytes to come
     bool started_ = false;
     size_t base_ = 0;        // offset in the document of doc_[0]
