@@ -308,19 +308,12 @@ Package::~Package() = default;
 
 uint64_t SizeCapOf(std::string_view name)
 {
-    std::string_view lower = name;
     auto endsWith = [&](std::string_view tail) {
-        return lower.size() >= tail.size() && SameNameIgnoringCase(lower.substr(lower.size() - tail.size()), tail);
+        return name.size() >= tail.size() && SameNameIgnoringCase(name.substr(name.size() - tail.size()), tail);
     };
-    auto startsWith = [&](std::string_view head) {
-        return lower.size() >= head.size() && SameNameIgnoringCase(lower.substr(0, head.size()), head);
-    };
-    if (endsWith(".rels") || SameNameIgnoringCase(name, "[Content_Types].xml") || startsWith("docProps/") ||
-        endsWith("/workbook.xml"))
-        return kMaxSmallPartBytes;
-    if (endsWith("/styles.xml"))
-        return kMaxStylesBytes;
-    return kMaxPackageBytes;
+    const bool properties = name.size() >= 9 && SameNameIgnoringCase(name.substr(0, 9), "docProps/");
+    return properties || endsWith(".rels") || SameNameIgnoringCase(name, "[Content_Types].xml") ? kMaxSmallPartBytes
+                                                                                              : kMaxPackageBytes;
 }
 
 bool Package::Open(const std::string &path, std::string &error)

@@ -33,7 +33,8 @@ struct PackagePart {
     std::string bytes;
 };
 
-// The cap on a part's inflated size by what the part is; kMaxPackageBytes for those that may be large.
+// The cap on the inflated size of a part read for no other purpose than keeping it, by its name:
+// relationships and document properties are small; anything else may be large.
 uint64_t SizeCapOf(std::string_view name);
 
 // One part read piece by piece.
