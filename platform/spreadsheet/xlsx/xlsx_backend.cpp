@@ -210,7 +210,7 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
         for (const NativeBlob &b : book.native) {
             if (b.name.starts_with(kKeptPrefix)) {
                 parts.push_back({b.name.substr(kKeptPrefix.size()), {}});
-                if (!UnpackKeptPart(b.bytes, parts.back().bytes, error))
+                if (!UnpackKeptPart(parts.back().name, b.bytes, parts.back().bytes, error))
                     return false;
             } else if (!isMeta(b.name)) {
                 parts.push_back({b.name, b.bytes});
