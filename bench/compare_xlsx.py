@@ -3,7 +3,8 @@
 dates, counts) and prints, per size, the ratios against openpyxl (at 20 000 rows, written by
 openpyxl itself) and against the two floors of any loader: inflating every part, and inflating
 plus a hand-written scan of the sheet and shared-string XML; then the peak memory over the sheet
-XML. The larger workbooks are written by make_xlsx_bench.py.
+XML. The larger workbooks are written by make_xlsx_bench.py. Last, the time and memory it takes
+to refuse two zip bombs: a 200 MB relationships part, and four parts of 250 MB each.
 
 Usage: compare_xlsx.py BENCH_XLSX_PROGRAM WORK_FOLDER [ROWS ...]   (default 20000 200000 1000000)"""
 import datetime
@@ -108,3 +109,34 @@ for rows in sizes:
     print("  peak memory: load+iterate %.1f MiB = %.2fx the sheet XML; read+visit %.1f MiB = %.2fx"
           % (peak["load"] / 2**20, peak["load"] / sheet_xml, peak["read"] / 2**20, peak["read"] / sheet_xml))
     sys.stdout.flush()
+
+
+def bomb(name, parts):
+    """A one-sheet workbook whose listed parts inflate to SIZE MiB of blanks inside their root."""
+    path = os.path.join(folder, name)
+    if os.path.exists(path):
+        return path
+    with zipfile.ZipFile(workbook(PEER_ROWS)) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for info in src.infolist():
+            data = src.read(info.filename)
+            if info.filename not in parts:
+                z.writestr(info.filename, data)
+                continue
+            close = data.rindex(b"</")
+            with z.open(info.filename, "w", force_zip64=True) as f:
+                f.write(data[:close])
+                for _ in range(parts[info.filename]):
+                    f.write(b" " * (1 << 20))
+                f.write(data[close:])
+    return path
+
+
+sheet = "xl/worksheets/sheet1.xml"
+for label, path in (("200 MB relationships part", bomb("bomb_rels.xlsx", {"_rels/.rels": 200})),
+                    ("four 250 MB parts", bomb("bomb_sheets.xlsx", {sheet: 250, "xl/styles.xml": 250,
+                                                                     "docProps/app.xml": 250,
+                                                                     "xl/theme/theme1.xml": 250}))):
+    out = subprocess.run([program, "--refusal"], capture_output=True, env=dict(os.environ, ZT_BENCH_XLSX=path),
+                         check=True).stdout.split()
+    print("zip bomb of %d kB (%s): %s in %.1f ms, peak memory %.1f MiB"
+          % (os.path.getsize(path) // 1000, label, out[2].decode(), float(out[0]) * 1000, int(out[1]) / 1024))

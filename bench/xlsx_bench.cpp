@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,16 @@ int main(int argc, char **argv)
         long kib = peakKib();
         std::printf("%ld\n", kib);
         return kib < 0 ? 1 : 0;
+    }
+    // "--refusal": load once for saving and print the seconds taken, the peak resident size in
+    // KiB and whether the load was refused (for the zip bombs).
+    if (argc == 2 && std::string(argv[1]) == "--refusal") {
+        auto start = std::chrono::steady_clock::now();
+        SpreadsheetBookPtr book;
+        bool loaded = load(book, false, nullptr);
+        std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("%.3f %ld %s\n", took.count(), peakKib(), loaded ? "loaded" : "refused");
+        return 0;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

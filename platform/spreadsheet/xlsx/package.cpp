@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/spreadsheet/backend.h"
 #include "platform/spreadsheet/xlsx/xml_part.h"
@@ -262,6 +262,9 @@ private:
             } catch (const std::bad_alloc &) {
                 ok = false;
                 error = "memoria insufficiente per leggere il file";
+            } catch (const std::exception &e) {
+                ok = false;
+                error = e.what();
             }
             std::lock_guard lock(mutex_);
             if (!ok || piece.empty()) {
@@ -308,19 +311,12 @@ Package::~Package() = default;
 
 uint64_t SizeCapOf(std::string_view name)
 {
-    std::string_view lower = name;
     auto endsWith = [&](std::string_view tail) {
-        return lower.size() >= tail.size() && SameNameIgnoringCase(lower.substr(lower.size() - tail.size()), tail);
+        return name.size() >= tail.size() && SameNameIgnoringCase(name.substr(name.size() - tail.size()), tail);
     };
-    auto startsWith = [&](std::string_view head) {
-        return lower.size() >= head.size() && SameNameIgnoringCase(lower.substr(0, head.size()), head);
-    };
-    if (endsWith(".rels") || SameNameIgnoringCase(name, "[Content_Types].xml") || startsWith("docProps/") ||
-        endsWith("/workbook.xml"))
-        return kMaxSmallPartBytes;
-    if (endsWith("/styles.xml"))
-        return kMaxStylesBytes;
-    return kMaxPackageBytes;
+    const bool properties = name.size() >= 9 && SameNameIgnoringCase(name.substr(0, 9), "docProps/");
+    return properties || endsWith(".rels") || SameNameIgnoringCase(name, "[Content_Types].xml") ? kMaxSmallPartBytes
+                                                                                              : kMaxPackageBytes;
 }
 
 bool Package::Open(const std::string &path, std::string &error)
@@ -376,10 +372,6 @@ bool Package::Open(const std::string &path, std::string &error)
             error = "la parte " + name + " è cifrata";
             return false;
         }
-        if (st.comp_method == ZIP_CM_STORE && st.comp_size != st.size) {
-            error = "la parte " + name + " è danneggiata (dimensioni incoerenti)";
-            return false;
-        }
         entries.push_back({std::move(name), static_cast<uint64_t>(i), st.size, st.comp_size, st.crc,
                            static_cast<uint16_t>(st.comp_method)});
     }
@@ -413,6 +405,10 @@ std::unique_ptr<PartReader> Package::OpenPart(size_t part, uint64_t cap, bool ke
         error = "le parti dell'archivio superano, decompresse, la dimensione massima ammessa (" + mebibytes(budget) + ")";
         return nullptr;
     }
+    if (e.method == ZIP_CM_STORE && e.compressed != e.size) {
+        error = "la parte " + e.name + " è danneggiata (dimensioni incoerenti)";
+        return nullptr;
+    }
     inflated_ += e.size;
     const bool ours = e.method == ZIP_CM_DEFLATE || e.method == ZIP_CM_STORE;
     zip_file_t *file = zip_fopen_index(zip_->archive.get(), e.index, ours ? ZIP_FL_COMPRESSED : 0);
@@ -441,7 +437,7 @@ std::unique_ptr<PartReader> ReadAhead(std::unique_ptr<PartReader> reader)
     return std::make_unique<ReadAheadReader>(std::move(reader));
 }
 
-bool UnpackKeptPart(std::string_view kept, std::string &out, std::string &error)
+bool UnpackKeptPart(const std::string &name, std::string_view kept, std::string &out, std::string &error)
 {
     out.clear();
     if (!kept.empty() && kept.front() == kKeptBytes) {
@@ -449,7 +445,7 @@ bool UnpackKeptPart(std::string_view kept, std::string &out, std::string &error)
         return true;
     }
     if (kept.size() < kKeptHeader || kept.front() != kKeptDeflated) {
-        error = "parte conservata non valida";
+        error = "la parte " + name + " conservata dal caricamento non è valida";
         return false;
     }
     uint64_t size = 0;
@@ -459,7 +455,7 @@ bool UnpackKeptPart(std::string_view kept, std::string &out, std::string &error)
     for (int i = 3; i >= 0; --i)
         crc = crc << 8 | static_cast<unsigned char>(kept[9 + static_cast<size_t>(i)]);
     std::string_view deflated = kept.substr(kKeptHeader);
-    Inflater inflater("conservata", size, deflated.size(), crc, true);
+    Inflater inflater(name, size, deflated.size(), crc, true);
     inflater.FromMemory(deflated);
     out.reserve(static_cast<size_t>(size));
     return readAll(inflater, out, error);

@@ -33,7 +33,8 @@ struct PackagePart {
     std::string bytes;
 };
 
-// The cap on a part's inflated size by what the part is; kMaxPackageBytes for those that may be large.
+// The cap on the inflated size of a part read for no other purpose than keeping it, by its name:
+// relationships and document properties are small; anything else may be large.
 uint64_t SizeCapOf(std::string_view name);
 
 // One part read piece by piece.
@@ -43,9 +44,9 @@ public:
     // Appends the next piece of the part to `out`; appends nothing once the whole part is read and
     // found intact. False, with the cause, when the part is damaged or larger than declared.
     virtual bool Read(std::string &out, std::string &error) = 0;
-    // The part as read, kept for writing it back (when asked to keep it): a deflated part's
-    // compressed bytes as the archive held them (a fraction of its size), any other part's bytes.
-    // UnpackKeptPart gives the part's bytes again.
+    // The part, once read whole, kept for writing it back (when asked to keep it): a deflated
+    // part's compressed bytes as the archive held them (a fraction of its size), any other part's
+    // bytes. UnpackKeptPart gives the part's bytes again.
     virtual std::string TakeKept() = 0;
 };
 
@@ -94,7 +95,7 @@ private:
 std::unique_ptr<PartReader> ReadAhead(std::unique_ptr<PartReader> reader);
 
 // The bytes of a part kept by PartReader::TakeKept.
-bool UnpackKeptPart(std::string_view kept, std::string &out, std::string &error);
+bool UnpackKeptPart(const std::string &name, std::string_view kept, std::string &out, std::string &error);
 
 // Finds a part by name, case-insensitively (part names are case-insensitive); null when absent.
 const PackagePart *FindPart(const std::vector<PackagePart> &parts, std::string_view name);

@@ -204,7 +204,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             // Room for the rows the sheet says it spans, as far as its size allows so many.
             Range r;
             if (rows.empty() && s.Find("ref", attr) && ParseRangeName(attr, r))
-                rows.reserve(std::min<uint64_t>(r.lastRow - r.firstRow + 1, xmlBytes / 16));
+                rows.reserve(std::min<uint64_t>(r.lastRow - r.firstRow + 1, xmlBytes / 32));
             continue;
         }
         if (depth == 2 && XmlScanner::Same(local, "sheetData")) {
@@ -426,6 +426,8 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
     for (size_t i = 1; inOrder && i < rows.size(); ++i)
         inOrder = rows[i - 1].index < rows[i].index;
     if (inOrder) {
+        if (rows.capacity() - rows.size() > rows.size() / 8)
+            rows.shrink_to_fit();  // fewer rows than the dimension said
         sheet.rows = std::move(rows);
         sheet.RowsReplaced();
         return true;

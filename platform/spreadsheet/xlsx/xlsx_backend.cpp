@@ -65,9 +65,9 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     const bool keep = !book.forReading;
     std::vector<NativeBlob> kept(package.PartCount());
     std::vector<bool> done(package.PartCount());
-    auto whole = [&](size_t part) -> const std::string * {
+    auto whole = [&](size_t part, uint64_t cap) -> const std::string * {
         if (!done[part]) {
-            if (!package.ReadPart(part, SizeCapOf(package.PartName(part)), kept[part].bytes, error))
+            if (!package.ReadPart(part, cap, kept[part].bytes, error))
                 return nullptr;
             kept[part].name = package.PartName(part);
             done[part] = true;
@@ -75,7 +75,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
         return &kept[part].bytes;
     };
     auto stream = [&](size_t part, auto &&read) -> bool {
-        auto reader = package.OpenPart(part, SizeCapOf(package.PartName(part)), keep, error);
+        auto reader = package.OpenPart(part, kMaxPackageBytes, keep, error);
         if (!reader)
             return false;
         reader = ReadAhead(std::move(reader));
@@ -95,7 +95,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
         return false;
     }
     ContentTypes types;
-    const std::string *bytes = whole(ctPart);
+    const std::string *bytes = whole(ctPart, kMaxSmallPartBytes);
     if (!bytes || !types.Parse(*bytes, error))
         return false;
 
@@ -103,7 +103,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     // the usual name, as other readers do.
     std::string workbookName;
     if (size_t rels = package.Find("_rels/.rels"); rels != std::string::npos) {
-        if (!(bytes = whole(rels)))
+        if (!(bytes = whole(rels, kMaxSmallPartBytes)))
             return false;
         Relationships pkg;
         std::string ignored;
@@ -120,14 +120,14 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     }
     workbookName = package.PartName(wbPart);
     WorkbookInfo info;
-    if (!(bytes = whole(wbPart)) || !ReadWorkbook(*bytes, info, error))
+    if (!(bytes = whole(wbPart, kMaxSmallPartBytes)) || !ReadWorkbook(*bytes, info, error))
         return false;
     book.date1904 = info.date1904;
 
     Relationships wbRels;
     std::string wbRelsName = RelsPartOf(workbookName);
     if (size_t p = package.Find(wbRelsName); p != std::string::npos) {
-        if (!(bytes = whole(p)) || !wbRels.Parse(*bytes, wbRelsName, error))
+        if (!(bytes = whole(p, kMaxSmallPartBytes)) || !wbRels.Parse(*bytes, wbRelsName, error))
             return false;
     }
 
@@ -135,7 +135,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     if (const Relationship *r = wbRels.ByKind("styles"))
         if (size_t p = package.Find(ResolveTarget(workbookName, r->target)); p != std::string::npos) {
             stylesName = package.PartName(p);
-            if (!(bytes = whole(p)) || !ReadStyles(*bytes, book, error))
+            if (!(bytes = whole(p, kMaxStylesBytes)) || !ReadStyles(*bytes, book, error))
                 return false;
         }
     size_t stringCount = 0;
@@ -194,7 +194,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     book.native.push_back({"xlsx:stringCount", std::to_string(stringCount)});
     // Every other part is carried as it is.
     for (size_t p = 0; p < package.PartCount(); ++p)
-        if (!whole(p))
+        if (!whole(p, SizeCapOf(package.PartName(p))))
             return false;
     for (NativeBlob &b : kept)
         book.native.push_back(std::move(b));
@@ -210,7 +210,7 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
         for (const NativeBlob &b : book.native) {
             if (b.name.starts_with(kKeptPrefix)) {
                 parts.push_back({b.name.substr(kKeptPrefix.size()), {}});
-                if (!UnpackKeptPart(b.bytes, parts.back().bytes, error))
+                if (!UnpackKeptPart(parts.back().name, b.bytes, parts.back().bytes, error))
                     return false;
             } else if (!isMeta(b.name)) {
                 parts.push_back({b.name, b.bytes});
