@@ -72,6 +72,7 @@ inline constexpr std::uint16_t BOF = 0x0809;
 
 // BOF versions and stream types.
 inline constexpr std::uint16_t BIFF8_VERSION = 0x0600;
+inline constexpr std::uint16_t BIFF5_VERSION = 0x0500;  // Excel 5.0 and Excel 95 (BIFF7) alike
 inline constexpr std::uint16_t BOF_GLOBALS = 0x0005;
 inline constexpr std::uint16_t BOF_WORKSHEET = 0x0010;
 

@@ -10,6 +10,7 @@
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/model.h"
 #include "platform/spreadsheet/xls/biff_text.h"
+#include "platform/spreadsheet/xls/code_page.h"
 #include "platform/spreadsheet/xls/record_cursor.h"
 #include "platform/spreadsheet/xls/xls_error.h"
 
@@ -228,6 +229,60 @@ std::vector<std::byte> MaterializeShared(std::span<const std::byte> rgce, std::u
             }
         }
         at += *size;
+    }
+    return out;
+}
+
+std::optional<std::vector<std::byte>> TokensFromBiff5(std::span<const std::byte> rgce, const CodePage& codePage) {
+    std::vector<std::byte> out;
+    out.reserve(rgce.size() + 16);
+    auto u8 = [&](unsigned v) { out.push_back(std::byte(static_cast<std::uint8_t>(v))); };
+    auto u16 = [&](unsigned v) { u8(v & 0xFF); u8((v >> 8) & 0xFF); };
+    auto byteAt = [&](std::size_t i) { return static_cast<unsigned>(rgce[i]); };
+    std::size_t at = 0;
+    while (at < rgce.size()) {
+        const auto id = static_cast<std::uint8_t>(rgce[at]);
+        const std::size_t left = rgce.size() - at;
+        const unsigned base = id >= 0x20 ? id & 0x1F : 0xFF;
+        if (id == ptgStr) {
+            // A byte string in the file's code page; BIFF8 spells it in UTF-16.
+            if (left < 2 || left - 2 < byteAt(at + 1)) return std::nullopt;
+            const std::size_t bytes = byteAt(at + 1);
+            const std::u16string text = Utf8ToUtf16(codePage.ToUtf8(rgce.subspan(at + 2, bytes)));
+            if (text.size() > 255) return std::nullopt;
+            u8(ptgStr);
+            u8(static_cast<unsigned>(text.size()));
+            u8(0x01);
+            for (char16_t c : text) u16(c);
+            at += 2 + bytes;
+        } else if (base == ptgRef) {
+            // The relative flags sit in the top bits of the row, the column is one byte.
+            if (left < 4) return std::nullopt;
+            const std::uint16_t row = Get16(rgce, at + 1);
+            u8(id);
+            u16(row & 0x3FFFu);
+            u16(byteAt(at + 3) | (row & 0xC000u));
+            at += 4;
+        } else if (base == ptgArea) {
+            if (left < 7) return std::nullopt;
+            const std::uint16_t first = Get16(rgce, at + 1), last = Get16(rgce, at + 3);
+            u8(id);
+            u16(first & 0x3FFFu);
+            u16(last & 0x3FFFu);
+            u16(byteAt(at + 5) | (first & 0xC000u));
+            u16(byteAt(at + 6) | (last & 0xC000u));
+            at += 7;
+        } else {
+            // Tokens laid out alike in both formats.
+            const bool alike = (id >= ptgAdd && id <= ptgNE) || (id >= ptgUplus && id <= ptgMissArg) || id == ptgAttr ||
+                               id == ptgErr || id == ptgBool || id == ptgInt || id == ptgNum || base == ptgFunc ||
+                               base == ptgFuncVar;
+            const auto size = alike ? TokenSize(rgce, at) : std::nullopt;
+            if (!size) return std::nullopt;
+            out.insert(out.end(), rgce.begin() + static_cast<std::ptrdiff_t>(at),
+                       rgce.begin() + static_cast<std::ptrdiff_t>(at + *size));
+            at += *size;
+        }
     }
     return out;
 }

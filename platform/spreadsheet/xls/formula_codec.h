@@ -17,6 +17,8 @@ struct Token;
 
 namespace spreadsheet::xls {
 
+class CodePage;
+
 struct FormulaContext {
     std::uint32_t row = 0, col = 0;               // the cell the formula belongs to
     const std::vector<std::string>* sheetByXti = nullptr;  // EXTERNSHEET index -> sheet name ("" unknown)
@@ -48,6 +50,13 @@ bool WalkableFormula(std::span<const std::byte> rgce);
 // otherwise, or when a reference no longer fits, nothing is returned.
 std::optional<std::vector<std::byte>> RetargetFormula(std::span<const std::byte> rgce, std::string_view templateText,
                                                       std::string_view newText);
+
+// An Excel 5.0/95 token array made into BIFF8 tokens, when every token is
+// one both formats spell alike but for layout: references and areas of the
+// sheet itself, numbers, texts, booleans, errors, arithmetic and comparison
+// operators, parentheses, functions. Anything else (names, other sheets,
+// shared and array formulas, reference operators) gives nothing.
+std::optional<std::vector<std::byte>> TokensFromBiff5(std::span<const std::byte> rgce, const CodePage& codePage);
 
 // Compiles postfix tokens of the formula parser into BIFF8 tokens.
 std::vector<std::byte> CompileFormula(const std::vector<formula::Token>& postfix);

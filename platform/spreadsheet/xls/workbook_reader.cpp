@@ -11,6 +11,7 @@
 #include "platform/spreadsheet/xls/biff_record_writer.h"
 #include "platform/spreadsheet/xls/biff_records.h"
 #include "platform/spreadsheet/xls/biff_text.h"
+#include "platform/spreadsheet/xls/code_page.h"
 #include "platform/spreadsheet/xls/formula_codec.h"
 #include "platform/spreadsheet/xls/rk.h"
 #include "platform/spreadsheet/xls/sst.h"
@@ -74,7 +75,8 @@ std::string ReadSTRING(const BiffRecord& r) {
     throw XlsError(error);
 }
 
-void CheckBof(const BiffRecord& r, std::uint16_t expectedType, const char* where) {
+// The BOF record's version: BIFF8, or BIFF5 (Excel 5.0/95); older ones are refused.
+std::uint16_t CheckBof(const BiffRecord& r, std::uint16_t expectedType, const char* where) {
     if (r.opcode != rec::BOF) {
         if (r.opcode == 0x0009 || r.opcode == 0x0209 || r.opcode == 0x0409)
             Fail("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
@@ -83,12 +85,13 @@ void CheckBof(const BiffRecord& r, std::uint16_t expectedType, const char* where
     auto cur = r.Cursor();
     const std::uint16_t version = cur.U16();
     const std::uint16_t type = cur.U16();
-    if (version == 0x0500 || version == 0x0400 || version == 0x0300 || version == 0x0200)
-        Fail("Formato Excel non supportato: file di Excel 5.0/95 (BIFF5); salvarlo come Excel 97-2003");
-    if (version != rec::BIFF8_VERSION)
+    if (version == 0x0400 || version == 0x0300 || version == 0x0200)
+        Fail("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
+    if (version != rec::BIFF8_VERSION && version != rec::BIFF5_VERSION)
         Fail(fmt::format("Formato Excel non supportato: versione BIFF 0x{:04X} {}", version, where));
     if (expectedType && type != expectedType)
         Fail(fmt::format("File .xls danneggiato: il record BOF {} ha tipo 0x{:04X}", where, type));
+    return version;
 }
 
 struct SheetEntry {
@@ -99,14 +102,19 @@ struct SheetEntry {
 };
 
 struct Globals {
+    std::uint16_t version = 0;            // of the globals' BOF record
+    std::optional<CodePage> codePage;     // Excel 5.0/95: what its 8-bit texts are written in
     std::vector<SheetEntry> sheets;
     std::vector<std::string> sst;       // UTF-8; moved into the pool once the globals are read
     std::size_t sstCount = 0;
     std::vector<int> xfToFormat;          // XF index -> model format, -1 for style XFs
     std::vector<std::string> sheetByXti;  // EXTERNSHEET index -> sheet name, "" when not a local sheet
+
+    bool Biff5() const { return version == rec::BIFF5_VERSION; }
 };
 
-Font ReadFONT(const BiffRecord& r) {
+// Excel 5.0/95 spells the name as a byte string in its code page.
+Font ReadFONT(const BiffRecord& r, const CodePage* codePage) {
     auto cur = r.Cursor();
     Font f;
     f.size = cur.U16() / 20.0;
@@ -118,12 +126,17 @@ Font ReadFONT(const BiffRecord& r) {
     cur.U16();  // super/subscript
     f.underline = cur.U8();
     cur.Skip(3);  // family, character set, reserved
-    f.name = Utf16ToUtf8(ReadText8(cur));
-    f.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+    if (codePage) {
+        f.name = codePage->Read8(cur);
+    } else {
+        f.name = Utf16ToUtf8(ReadText8(cur));
+        f.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+    }
     return f;
 }
 
-Format FormatFromXF(RecordCursor& cur, std::span<const std::byte> body, std::size_t fontCount) {
+// The two layouts share their first seven bytes; the borders differ.
+Format FormatFromXF(RecordCursor& cur, std::size_t fontCount, bool biff5) {
     Format f;
     std::uint32_t ifnt = cur.U16();
     // Font index 4 does not exist; indices above it are one past the table position.
@@ -136,13 +149,22 @@ Format FormatFromXF(RecordCursor& cur, std::span<const std::byte> body, std::siz
     f.horizontal = align & 0x07;
     f.wrap = align & 0x08;
     f.vertical = (align >> 4) & 0x07;
+    if (biff5) {
+        cur.U8();  // orientation, used attributes
+        const std::uint32_t area = cur.U32();  // background, bottom line
+        const std::uint32_t lines = cur.U32();
+        f.borderBottom = (area >> 22) & 0x07;
+        f.borderTop = lines & 0x07;
+        f.borderLeft = (lines >> 3) & 0x07;
+        f.borderRight = (lines >> 6) & 0x07;
+        return f;
+    }
     cur.Skip(3);  // rotation, indent, used attributes
     const std::uint32_t borders = cur.U32();
     f.borderLeft = borders & 0x0F;
     f.borderRight = (borders >> 4) & 0x0F;
     f.borderTop = (borders >> 8) & 0x0F;
     f.borderBottom = (borders >> 12) & 0x0F;
-    f.native.assign(reinterpret_cast<const char*>(body.data()), body.size());
     return f;
 }
 
@@ -179,7 +201,9 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
     BiffRecordReader reader(stream);
     BiffRecord r;
     if (!reader.Next(r)) Fail("File .xls vuoto: il flusso Workbook non contiene record");
-    CheckBof(r, rec::BOF_GLOBALS, "del flusso Workbook");
+    g.version = CheckBof(r, rec::BOF_GLOBALS, "del flusso Workbook");
+    const bool biff5 = g.Biff5();
+    if (biff5) g.codePage.emplace(1252);  // unless a CODEPAGE record says otherwise
 
     book.fonts.clear();
     book.formats.clear();
@@ -195,35 +219,43 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
                 Fail("La cartella di lavoro è protetta da password (cifrata): aprirla in Excel, togliere la password e salvarla di nuovo");
             case rec::BOF:
                 Fail(fmt::format("File .xls danneggiato: record BOF inatteso alla posizione 0x{:X}", r.offset));
-            case rec::CODEPAGE: break;  // BIFF8 texts are UTF-16 or compressed Latin-1 whatever it says
+            case rec::CODEPAGE:
+                // BIFF8 texts are UTF-16 or compressed Latin-1 whatever it says.
+                if (biff5) g.codePage.emplace(cur.U16());
+                break;
             case rec::DATEMODE: book.date1904 = cur.U16() == 1; break;
-            case rec::WINDOW1: native::AppendRecord(native::Slot(book.native, native::kWindow1), r); break;
+            case rec::WINDOW1:
+                if (!biff5) native::AppendRecord(native::Slot(book.native, native::kWindow1), r);
+                break;
             case rec::FONT:
                 seenFont = true;
                 if (book.fonts.size() >= kMaxFonts) cur.Fail("troppi caratteri (FONT)");
-                book.fonts.push_back(ReadFONT(r));
+                book.fonts.push_back(ReadFONT(r, biff5 ? &*g.codePage : nullptr));
                 book.fonts.back().nativeIndex = static_cast<int32_t>(book.fonts.size() - 1);
                 break;
             case rec::FORMAT: {
                 const std::uint16_t id = cur.U16();
-                book.numberFormats[id] = Utf16ToUtf8(ReadText16(cur));
+                book.numberFormats[id] = biff5 ? g.codePage->Read8(cur) : Utf16ToUtf8(ReadText16(cur));
                 break;
             }
             case rec::XF: {
                 seenFont = true;
                 if (xfCount >= kMaxXfs) cur.Fail("troppi formati di cella (XF)");
-                cur.Require(r.body.size() >= 20, "record XF più corto di 20 byte");
+                cur.Require(r.body.size() >= (biff5 ? 16 : 20), "record XF troppo corto");
                 auto peek = r.Cursor();
                 peek.Skip(4);
                 const bool style = peek.U16() & 0x0004;
                 if (style) {
-                    const auto idx = static_cast<std::uint16_t>(xfCount);
-                    styleXfs.push_back(static_cast<char>(idx & 0xFF));
-                    styleXfs.push_back(static_cast<char>(idx >> 8));
-                    styleXfs.append(reinterpret_cast<const char*>(r.body.data()), 20);
+                    if (!biff5) {
+                        const auto idx = static_cast<std::uint16_t>(xfCount);
+                        styleXfs.push_back(static_cast<char>(idx & 0xFF));
+                        styleXfs.push_back(static_cast<char>(idx >> 8));
+                        styleXfs.append(reinterpret_cast<const char*>(r.body.data()), 20);
+                    }
                     g.xfToFormat.push_back(-1);
                 } else {
-                    Format f = FormatFromXF(cur, r.body.first(20), book.fonts.size());
+                    Format f = FormatFromXF(cur, book.fonts.size(), biff5);
+                    if (!biff5) f.native.assign(reinterpret_cast<const char*>(r.body.data()), 20);
                     f.nativeIndex = static_cast<int32_t>(xfCount);
                     g.xfToFormat.push_back(static_cast<int>(book.formats.size()));
                     book.formats.push_back(std::move(f));
@@ -239,7 +271,7 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
                 e.offset = cur.U32();
                 e.visibility = cur.U8() & 0x03;
                 e.type = cur.U8();
-                e.name = Utf16ToUtf8(ReadText8(cur));
+                e.name = biff5 ? g.codePage->Read8(cur) : Utf16ToUtf8(ReadText8(cur));
                 g.sheets.push_back(std::move(e));
                 break;
             }
@@ -277,6 +309,9 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
     }
     for (auto& f : book.formats)
         if (f.font >= book.fonts.size()) f.font = 0;
+    // Excel 5's own records have no place in the Excel 97 file a save writes,
+    // and its link tables are laid out otherwise: none of them is kept.
+    if (biff5) return;
     ReadLinks(linkRecords, g);
     native::Slot(book.native, native::kGlobalsHead) = std::move(head);
     native::Slot(book.native, native::kGlobalsMid) = std::move(mid);
@@ -418,6 +453,15 @@ void SheetReader::ReadFORMULA(const BiffRecord& r) {
         c.number = value.F64();
     }
     Formula f;
+    if (g_.Biff5()) {
+        // Only a formula whose every token has a BIFF8 twin keeps its text; the
+        // save compiles it anew. The others keep their cached value only.
+        const auto tokens = TokensFromBiff5(rgce, *g_.codePage);
+        FormulaContext where{row, col, nullptr};
+        bool exact = false;
+        if (tokens && RenderFormula(*tokens, where, f.text, exact) && exact) c.formula = sheet_.AddFormula(std::move(f));
+        return;
+    }
     if (cce == 5 && static_cast<std::uint8_t>(rgce[0]) == 0x01) {
         // Part of a shared or array formula whose tokens come with its first cell.
         RecordCursor ptr(rgce.subspan(1), r.opcode, r.offset);
@@ -528,10 +572,18 @@ void SheetReader::Read(BiffRecordReader& reader) {
             case rec::FILEPASS:
                 Fail("La cartella di lavoro è protetta da password (cifrata)");
             case rec::DIMENSIONS:
-                // Room for the rows it announces, within the format's 65 536.
-                if (sheet_.rows.empty() && r.body.size() >= 8) {
-                    cur.U32();
-                    sheet_.rows.reserve(std::min<std::uint32_t>(cur.U32(), 65536));
+                // Room for the rows it announces, within the format's 65 536
+                // (Excel 5.0/95 counts them in 16 bits).
+                if (sheet_.rows.empty() && r.body.size() >= (g_.Biff5() ? 4 : 8)) {
+                    std::uint32_t limit = 0;
+                    if (g_.Biff5()) {
+                        cur.U16();
+                        limit = cur.U16();
+                    } else {
+                        cur.U32();
+                        limit = cur.U32();
+                    }
+                    sheet_.rows.reserve(std::min<std::uint32_t>(limit, 65536));
                 }
                 break;  // rebuilt on save
             case rec::INDEX: case rec::DBCELL: break;  // rebuilt on save
@@ -584,10 +636,10 @@ void SheetReader::Read(BiffRecordReader& reader) {
             }
             case rec::LABEL: case rec::RSTRING: {
                 const std::uint16_t row = cur.U16(), col = cur.U16(), xf = cur.U16();
-                auto text = ReadText16(cur);
+                const std::string text = g_.Biff5() ? g_.codePage->Read16(cur) : Utf16ToUtf8(ReadText16(cur));
                 Cell& c = Put(cur, row, col, xf);
                 c.kind = CellKind::Text;
-                c.text = book_.AddString(Utf16ToUtf8(text));
+                c.text = book_.AddString(text);
                 break;
             }
             case rec::BOOLERR: {
@@ -622,7 +674,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
             case rec::FORMULA: ReadFORMULA(r); break;
             case rec::STRING:
                 if (!pendingString_) break;
-                pendingString_->text = book_.AddString(ReadSTRING(r));
+                pendingString_->text = book_.AddString(g_.Biff5() ? g_.codePage->Read16(cur) : ReadSTRING(r));
                 pendingString_ = nullptr;
                 break;
             case rec::SHRFMLA: {
@@ -683,6 +735,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
     FlushRow();
     sheet_.RowsReplaced();  // rows were filled in place
     ResolveShared();
+    if (g_.Biff5()) return;  // as in the globals, none of Excel 5's own records is kept
     native::Slot(sheet_.native, native::kSheetHead) = std::move(head);
     native::Slot(sheet_.native, native::kSheetTail) = std::move(tail);
     native::Slot(sheet_.native, native::kWindow2) = std::move(window);
@@ -725,6 +778,21 @@ void LoadWorkbook(CompoundContent content, Book& book) {
         const std::string& name = e.name;
         if (e.offset >= stream.size())
             Fail(fmt::format("File .xls danneggiato: il foglio \"{}\" inizia oltre la fine del flusso (0x{:X})", name, e.offset));
+        BiffRecordReader reader(stream, e.offset);
+        std::uint16_t bofType = 0;
+        if (e.type == 0x00) {
+            BiffRecord bof;
+            if (!reader.Next(bof)) Fail(fmt::format("File .xls troncato: foglio \"{}\"", name));
+            // Some writers give the sheets of an Excel 5 workbook Excel 97's
+            // version: the globals' version is the one that counts.
+            CheckBof(bof, 0, fmt::format("del foglio \"{}\"", name).c_str());
+            auto cur = bof.Cursor();
+            cur.U16();
+            bofType = cur.U16();
+        }
+        // Excel 5's charts, macro sheets and modules have no form here that an
+        // Excel 97 file could carry: only its worksheets are read.
+        if (g.Biff5() && bofType != rec::BOF_WORKSHEET) continue;
         // Other programs accept names our own checks refuse (a duplicate,
         // a forbidden character): the file's name is kept as it is.
         book.sheets.push_back(std::make_unique<Sheet>());
@@ -732,30 +800,25 @@ void LoadWorkbook(CompoundContent content, Book& book) {
         sheet->name = name;
         sheet->visibility = static_cast<Visibility>(std::min<std::uint8_t>(e.visibility, 2));
         native::Slot(sheet->native, native::kSheetIndex) = native::U32Blob(static_cast<std::uint32_t>(i));
-        BiffRecordReader reader(stream, e.offset);
-        if (e.type == 0x00) {
-            BiffRecord bof;
-            if (!reader.Next(bof)) Fail(fmt::format("File .xls troncato: foglio \"{}\"", name));
-            CheckBof(bof, 0, fmt::format("del foglio \"{}\"", name).c_str());
-            auto cur = bof.Cursor();
-            cur.U16();
-            const std::uint16_t type = cur.U16();
-            if (type == rec::BOF_WORKSHEET) {
-                sheet->kind = SheetKind::Worksheet;
-                SheetReader(book, *sheet, g).Read(reader);
-                sheet->changed = false;
-                continue;
-            }
-            reader.Seek(e.offset);
+        if (bofType == rec::BOF_WORKSHEET) {
+            sheet->kind = SheetKind::Worksheet;
+            SheetReader(book, *sheet, g).Read(reader);
+            sheet->changed = false;
+            continue;
         }
+        reader.Seek(e.offset);
         sheet->kind = e.type == 0x02 ? SheetKind::Chart : e.type == 0x01 ? SheetKind::Macro : SheetKind::Dialog;
         native::Slot(sheet->native, native::kSubstream) = CopySubstream(reader, name);
         native::Slot(sheet->native, native::kSheetType) = native::U32Blob(e.type);
         sheet->changed = false;
     }
-    for (auto& s : content.others)
+    for (auto& s : content.others) {
+        // Beside an Excel 5 workbook only the document properties read the
+        // same in an Excel 97 file (its CompObj stream names the old format).
+        if (g.Biff5() && !s.name.starts_with('\005')) continue;
         native::Slot(book.native, std::string(native::kStreamPrefix) + s.name)
             .assign(reinterpret_cast<const char*>(s.data.data()), s.data.size());
+    }
     book.stringsChanged = false;
 }
 

@@ -156,9 +156,72 @@ TEST(XlsRead, TheBofRecordTellsTheVersionWhateverTheStreamName) {
     EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(Fixture("xls_book_stream.xls"))), "");
     const auto saved = xls::ReadCompoundFile(path);
     EXPECT_TRUE(std::none_of(saved.others.begin(), saved.others.end(), [](const auto& s) { return s.name == "Book"; }));
-    // An Excel 5.0/95 workbook there is still refused as such.
-    EXPECT_FALSE(Load(Fixture("xls_biff5_book.xls"), error));
-    EXPECT_NE(error.find("Excel 5.0/95 (BIFF5)"), std::string::npos) << error;
+}
+
+// Excel 5.0/95 workbooks built record by record (tests/fixtures/make_xls_biff5.py).
+const char* const kBiff5Books[] = {"xls_biff5_book.xls", "xls_biff5_values.xls", "xls_biff5_mac.xls",
+                                   "xls_biff5_cyrillic.xls"};
+
+TEST(XlsBiff5, ReadsAsXlrdReads) {
+    // Values and their kinds, formats, columns, hidden rows, sheet names,
+    // 1904 dates, texts in the code pages 1252, 10000 and 1251.
+    for (const char* name : kBiff5Books) {
+        auto book = LoadOk(Fixture(name));
+        ASSERT_TRUE(book);
+        EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(Fixture(name))), "") << name;
+    }
+    // The hidden sheet stays hidden; the chart sheet, as in xlrd, is not there.
+    auto book = LoadOk(Fixture("xls_biff5_values.xls"));
+    ASSERT_TRUE(book);
+    ASSERT_EQ(book->sheets.size(), 2u);
+    EXPECT_EQ(book->sheets[1]->visibility, Visibility::Hidden);
+}
+
+TEST(XlsBiff5, FormulasKeepTheirTextOnlyWhenEveryTokenIsSpelled) {
+    struct Case { const char* book; std::uint32_t row, col; const char* text; };
+    const Case cases[] = {
+        {"xls_biff5_values.xls", 6, 0, "B2+C2*2"},
+        {"xls_biff5_values.xls", 6, 1, "IF(B2>1,\"più\",\"meno\")"},
+        {"xls_biff5_values.xls", 6, 2, "SUM($B$2:$C$3)"},
+        {"xls_biff5_values.xls", 6, 3, "B2>C2"},
+        {"xls_biff5_values.xls", 6, 4, "1/0"},
+        {"xls_biff5_values.xls", 6, 5, ""},  // a defined name: the cached value only
+        {"xls_biff5_values.xls", 6, 6, "\"x: \"&A2"},
+        {"xls_biff5_mac.xls", 3, 0, "\"Größe \"&A1"},
+    };
+    for (const auto& c : cases) {
+        auto book = LoadOk(Fixture(c.book));
+        ASSERT_TRUE(book);
+        const Sheet& s = *book->sheets[0];
+        const Cell* cell = s.Find(c.row, c.col);
+        ASSERT_TRUE(cell) << c.text;
+        EXPECT_EQ(cell->formula ? s.formulas[cell->formula - 1].text : "", c.text);
+    }
+}
+
+TEST(XlsBiff5, SavedAsAnExcel97WorkbookThatReadsTheSame) {
+    for (const char* name : kBiff5Books) {
+        auto book = LoadOk(Fixture(name));
+        ASSERT_TRUE(book);
+        const std::string path = Scratch(std::string("saved_") + name);
+        std::string error;
+        ASSERT_TRUE(MakeXlsBackend()->Save(*book, path, error)) << error;
+        EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(Fixture(name))), "") << name;
+        auto back = LoadOk(path);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(Differences(ModelDump(*back), ModelDump(*book)), "") << name;
+        // An Excel 97 stream, and nothing from the old file beside it.
+        const auto saved = xls::ReadCompoundFile(path);
+        ASSERT_GE(saved.workbook.size(), 6u);
+        EXPECT_EQ(std::to_integer<int>(saved.workbook[5]) << 8 | std::to_integer<int>(saved.workbook[4]), 0x0600);
+        EXPECT_TRUE(saved.others.empty()) << name;
+    }
+    // A formula the program can compile is written as one.
+    auto back = LoadOk(Scratch("saved_xls_biff5_values.xls"));
+    ASSERT_TRUE(back);
+    const Cell* c = back->sheets[0]->Find(6, 0);
+    ASSERT_TRUE(c && c->formula);
+    EXPECT_EQ(back->sheets[0]->formulas[c->formula - 1].text, "B2+C2*2");
 }
 
 TEST(XlsRead, FormulasKeepTheirTextAndCachedValue) {

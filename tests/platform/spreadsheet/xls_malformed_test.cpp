@@ -8,6 +8,8 @@
 #include <functional>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "platform/spreadsheet/backend.h"
 #include "platform/spreadsheet/model.h"
 #include "platform/spreadsheet/xls/biff_record_reader.h"
@@ -26,9 +28,9 @@ namespace {
 
 using Stream = std::vector<std::byte>;
 
-std::string FixturePath() {
+std::string FixturePath(const char* name = "xls_values.xls") {
     const char* dir = std::getenv("ZT_FIXTURES");
-    return std::string(dir ? dir : ".") + "/xls_values.xls";
+    return std::string(dir ? dir : ".") + "/" + name;
 }
 
 // Stream offset of the n-th record with this id.
@@ -66,7 +68,8 @@ std::string LoadError(const std::string& path) {
 }
 
 std::string LoadStreamError(const Stream& workbook) {
-    const fs::path path = fs::temp_directory_path() / "zt_xls_malformed.xls";
+    // One file per process: tests of other builds may run beside this one.
+    const fs::path path = fs::temp_directory_path() / ("zt_xls_malformed_" + std::to_string(getpid()) + ".xls");
     const auto file = BuildCompoundFile(workbook, {});
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     const std::string error = LoadError(path.string());
@@ -77,32 +80,43 @@ std::string LoadStreamError(const Stream& workbook) {
 }  // namespace
 
 TEST(XlsMalformed, EachDamageFailsNamingItsCause) {
-    const Stream good = ReadCompoundFile(FixturePath()).workbook;
-    ASSERT_EQ(LoadStreamError(good), "<loaded>");
+    // Damage done to an Excel 97 and to an Excel 5 workbook stream.
+    const char* const biff8 = "xls_values.xls";
+    const char* const biff5 = "xls_biff5_values.xls";
+    for (const char* name : {biff8, biff5}) ASSERT_EQ(LoadStreamError(ReadCompoundFile(FixturePath(name)).workbook), "<loaded>");
     struct Case {
+        const char* fixture;
         const char* what;
         std::function<void(Stream&)> damage;
         const char* expected;
     };
     const Case cases[] = {
-        {"truncated stream", [](Stream& s) { s.resize(s.size() / 2); }, "troncato"},
-        {"record length past the end",
+        {biff8, "truncated stream", [](Stream& s) { s.resize(s.size() / 2); }, "troncato"},
+        {biff8, "record length past the end",
          [](Stream& s) { Put16(s, Find(s, rec::SST) + 2, 0xFFFF); s.resize(Find(s, rec::SST) + 200); }, "troncato"},
-        {"CONTINUE running past the end",
+        {biff8, "CONTINUE running past the end",
          [](Stream& s) { const auto at = Find(s, rec::CONTINUE); Put16(s, at + 2, 0xFFFF); s.resize(at + 100); }, "troncato"},
-        {"Excel 5 workbook", [](Stream& s) { Put16(s, 4, 0x0500); }, "BIFF5"},
-        {"encrypted workbook", [](Stream& s) { Put16(s, Find(s, rec::CODEPAGE), rec::FILEPASS); }, "password"},
-        {"SST string longer than the data",
+        // Excel 5 globals over Excel 97 records: its UTF-16 code page names no 8-bit one.
+        {biff8, "Excel 5 globals", [](Stream& s) { Put16(s, 4, 0x0500); }, "code page 1200"},
+        {biff8, "Excel 4 version", [](Stream& s) { Put16(s, 4, 0x0400); }, "BIFF2-BIFF4"},
+        {biff8, "encrypted workbook", [](Stream& s) { Put16(s, Find(s, rec::CODEPAGE), rec::FILEPASS); }, "password"},
+        {biff8, "SST string longer than the data",
          [](Stream& s) { Put16(s, Find(s, rec::SST) + 12, 0xFFFF); Put32(s, Find(s, rec::SST) + 8, 1); }, "0x00FC"},
-        {"SST index beyond the table", [](Stream& s) { Put32(s, Find(s, rec::LABELSST) + 10, 0xFFFFFF00u); }, "SST"},
-        {"sheet beyond the stream", [](Stream& s) { Put32(s, Find(s, rec::BOUNDSHEET) + 4, 0x7FFFFFF0u); }, "oltre la fine"},
-        {"no globals BOF", [](Stream& s) { Put16(s, 0, 0x1234); }, "BOF"},
+        {biff8, "SST index beyond the table", [](Stream& s) { Put32(s, Find(s, rec::LABELSST) + 10, 0xFFFFFF00u); }, "SST"},
+        {biff8, "sheet beyond the stream", [](Stream& s) { Put32(s, Find(s, rec::BOUNDSHEET) + 4, 0x7FFFFFF0u); }, "oltre la fine"},
+        {biff8, "no globals BOF", [](Stream& s) { Put16(s, 0, 0x1234); }, "BOF"},
+        {biff5, "unknown code page", [](Stream& s) { Put16(s, Find(s, rec::CODEPAGE) + 4, 12345); }, "code page 12345"},
+        {biff5, "cut inside a sheet", [](Stream& s) { s.resize(Find(s, rec::LABEL, 2) + 9); }, "troncato"},
+        {biff5, "text longer than its record", [](Stream& s) { Put16(s, Find(s, rec::LABEL) + 10, 0x0100); }, "0x0204"},
+        {biff5, "font name longer than its record", [](Stream& s) { s[Find(s, rec::FONT) + 18] = std::byte{0xFF}; }, "0x0031"},
+        {biff5, "cell format cut short", [](Stream& s) { Put16(s, Find(s, rec::XF, 15) + 2, 12); }, "XF"},
+        {biff5, "encrypted workbook", [](Stream& s) { Put16(s, Find(s, rec::CODEPAGE), rec::FILEPASS); }, "password"},
     };
     for (const auto& c : cases) {
-        Stream s = good;
+        Stream s = ReadCompoundFile(FixturePath(c.fixture)).workbook;
         c.damage(s);
         const std::string error = LoadStreamError(s);
-        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.fixture << ", " << c.what << ": " << error;
     }
 }
 
@@ -130,19 +144,21 @@ TEST(XlsMalformed, NonCompoundFilesAreRefused) {
 }
 
 TEST(XlsMalformed, ScatteredDamageNeverCrashes) {
-    // Overwrites bytes all over a real workbook stream and cuts it at many
-    // lengths: each load either succeeds or fails with a text.
-    const Stream good = ReadCompoundFile(FixturePath()).workbook;
-    for (std::size_t i = 0; i < 400; ++i) {
-        Stream s = good;
-        const std::size_t at = (i * 7919) % s.size();
-        for (std::size_t k = 0; k < 4 && at + k < s.size(); ++k) s[at + k] = std::byte(static_cast<std::uint8_t>(i * 37 + k * 101));
-        if (i % 5 == 0) s.resize((i * 104729) % s.size());
-        Book book;
-        try {
-            LoadWorkbook(CompoundContent{s, {}}, book);
-        } catch (const XlsError& e) {
-            EXPECT_GT(std::string(e.what()).size(), 10u);
+    // Overwrites bytes all over an Excel 97 and an Excel 5 workbook stream and
+    // cuts them at many lengths: each load either succeeds or fails with a text.
+    for (const char* name : {"xls_values.xls", "xls_biff5_values.xls"}) {
+        const Stream good = ReadCompoundFile(FixturePath(name)).workbook;
+        for (std::size_t i = 0; i < 400; ++i) {
+            Stream s = good;
+            const std::size_t at = (i * 7919) % s.size();
+            for (std::size_t k = 0; k < 4 && at + k < s.size(); ++k) s[at + k] = std::byte(static_cast<std::uint8_t>(i * 37 + k * 101));
+            if (i % 5 == 0) s.resize((i * 104729) % s.size());
+            Book book;
+            try {
+                LoadWorkbook(CompoundContent{s, {}}, book);
+            } catch (const XlsError& e) {
+                EXPECT_GT(std::string(e.what()).size(), 10u);
+            }
         }
     }
 }
