@@ -19,10 +19,10 @@ std::string events(XmlScanner &s)
     for (;;) {
         switch (s.Next()) {
         case Event::StartElement:
-            out += "<" + std::string(s.Name());
+            out += '<' + std::string(s.Name());
             for (const auto &a : s.Attributes()) {
                 XmlScanner::DecodeEntities(a.raw, value, true);
-                out += " " + std::string(a.name) + "=" + value;
+                out += ' ' + std::string(a.name) + '=' + value;
             }
             out += s.IsEmptyElement() ? "/>" : ">";
             if (s.LocalName() == "v" && !s.IsEmptyElement()) {
@@ -32,7 +32,7 @@ std::string events(XmlScanner &s)
             }
             break;
         case Event::EndElement: out += "</" + std::string(s.Name()) + ">"; break;
-        case Event::Text: out += "[" + s.Text() + "]"; break;
+        case Event::Text: out += '[' + s.Text() + ']'; break;
         case Event::End: return out + "$";
         case Event::Error: return out + "!" + s.Error();
         }
