@@ -17,6 +17,7 @@
 #include "platform/spreadsheet/xls/biff_record_reader.h"
 #include "platform/spreadsheet/xls/biff_text.h"
 #include "platform/spreadsheet/xls/compound_file.h"
+#include "platform/spreadsheet/xls/workbook_reader.h"
 
 namespace fs = std::filesystem;
 using namespace spreadsheet;
@@ -222,6 +223,18 @@ TEST(XlsBiff5, SavedAsAnExcel97WorkbookThatReadsTheSame) {
     const Cell* c = back->sheets[0]->Find(6, 0);
     ASSERT_TRUE(c && c->formula);
     EXPECT_EQ(back->sheets[0]->formulas[c->formula - 1].text, "B2+C2*2");
+    // Of the streams beside the old workbook only the document properties go
+    // on: the others (CompObj names the old format) are left behind.
+    auto content = xls::ReadCompoundFile(Fixture("xls_biff5_values.xls"));
+    content.others = {{"\005SummaryInformation", {std::byte{1}}}, {"\001CompObj", {std::byte{2}}}};
+    Book withStreams;
+    xls::LoadWorkbook(std::move(content), withStreams);
+    const std::string path = Scratch("saved_biff5_streams.xls");
+    std::string error;
+    ASSERT_TRUE(MakeXlsBackend()->Save(withStreams, path, error)) << error;
+    const auto saved = xls::ReadCompoundFile(path);
+    ASSERT_EQ(saved.others.size(), 1u);
+    EXPECT_EQ(saved.others[0].name, "\005SummaryInformation");
 }
 
 TEST(XlsRead, FormulasKeepTheirTextAndCachedValue) {
