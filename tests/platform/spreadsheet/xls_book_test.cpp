@@ -181,7 +181,7 @@ TEST(XlsBiff5, ReadsAsXlrdReads) {
 TEST(XlsBiff5, FormulasKeepTheirTextOnlyWhenEveryTokenIsSpelled) {
     struct Case { const char* book; std::uint32_t row, col; const char* text; };
     const Case cases[] = {
-        {"xls_biff5_values.xls", 6, 0, "B2+C2*2"},
+        {"xls_biff5_values.xls", 6, 0, "B2+C$2*2"},
         {"xls_biff5_values.xls", 6, 1, "IF(B2>1,\"più\",\"meno\")"},
         {"xls_biff5_values.xls", 6, 2, "SUM($B$2:$C$3)"},
         {"xls_biff5_values.xls", 6, 3, "B2>C2"},
@@ -222,7 +222,7 @@ TEST(XlsBiff5, SavedAsAnExcel97WorkbookThatReadsTheSame) {
     ASSERT_TRUE(back);
     const Cell* c = back->sheets[0]->Find(6, 0);
     ASSERT_TRUE(c && c->formula);
-    EXPECT_EQ(back->sheets[0]->formulas[c->formula - 1].text, "B2+C2*2");
+    EXPECT_EQ(back->sheets[0]->formulas[c->formula - 1].text, "B2+C$2*2");
     // Of the streams beside the old workbook only the document properties go
     // on: the others (CompObj names the old format) are left behind.
     auto content = xls::ReadCompoundFile(Fixture("xls_biff5_values.xls"));
