@@ -5,7 +5,6 @@
 #include "framework/sqlite_dbutils.h"
 #include "import_support.h"
 #include "imports.h"
-#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/locale.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -44,13 +43,12 @@ std::wstring MasterDataImport::BufferedText(int col, size_t maxChars)
 bool MasterDataImport::AddCustomField()
 {
     const Columns &md = mdColumns;
-    SpreadsheetSheet *sheet = Sheet();
     const int row = nRow;
     OrvQueryBase *q = db_.Query(kSlot);
     double value = 0;
-    nCellKind = sheet->KindOfCell(row, md.nValoreCampo);
+    nCellKind = CellKindAt(row, md.nValoreCampo);
     if (nCellKind == CELLKIND_NUMBER) {
-        value = sheet->NumberOfCell(row, md.nValoreCampo);
+        value = CellNumber(row, md.nValoreCampo);
         if (!FiniteOrRejected(value, md.nValoreCampo))
             return false;
     } else if (nCellKind == CELLKIND_TEXT) {
@@ -61,7 +59,7 @@ bool MasterDataImport::AddCustomField()
             LogRowOutcome(rtl::FormatW(L"Valore campo personalizzato non numerico (%s): assunto 0", Trim(text).c_str()),
                           false);
         }
-        if (md.nCampoPersonalizzato >= 0 && sheet->KindOfCell(row, md.nCampoPersonalizzato) == CELLKIND_TEXT)
+        if (md.nCampoPersonalizzato >= 0 && CellKindAt(row, md.nCampoPersonalizzato) == CELLKIND_TEXT)
             q->AddText(L"Nomecampo", CellText(row, md.nCampoPersonalizzato).c_str(), false);
     }
     q->AddReal(L"Mandato", value, false);
@@ -103,13 +101,11 @@ bool MasterDataImport::RunAnagraficheImport()
         while (Busy() && nRow < nRowLimit) {
             if (RowTopStopsRun(true, true))
                 return false;
-            db::Savepoint row(db_.Connection());
             q->Reset(false);
             if (ImportAnagraficaRow() && (mdColumns.nValoreCampo < 0 || AddCustomField()) && !InsertBuiltRow(kSlot)) {
                 AbandonWriting();
                 break;
             }
-            row.Release();
             ++nRow;
         }
     }
@@ -145,7 +141,7 @@ bool MasterDataImport::DetectAnagraficheHeaders()
     nRow = 0;
     std::wstring headers[kExpectedColumns];
     for (int c = 0; c < kExpectedColumns; ++c) {
-        nCellKind = sheet->KindOfCell(0, c);
+        nCellKind = CellKindAt(0, c);
         if (nCellKind != CELLKIND_TEXT) {
             const std::wstring text = rtl::FormatW(L"INTESTAZIONE DI COLONNA MANCANTE (Riga=1 / Col=%d", c + 1);
             ui::ShowError(text);
@@ -192,19 +188,24 @@ bool MasterDataImport::DetectAnagraficheHeaders()
 bool MasterDataImport::ImportAnagraficaRow()
 {
     OrvQueryBase *q = db_.Query(kSlot);
-    SpreadsheetSheet *sheet = Sheet();
     const Columns &md = mdColumns;
 
     // Obligation, its number in this run and the Adempimenti row of a new one.
-    if (sheet->KindOfCell(nRow, md.nAdempimento) != CELLKIND_TEXT || sheet->TextOfCell(nRow, md.nAdempimento).empty()) {
+    if (CellKindAt(nRow, md.nAdempimento) != CELLKIND_TEXT || CellText(nRow, md.nAdempimento).empty()) {
         LogRowOutcome(L"Nessun adempimento previsto", true);
         return false;
     }
     // Obligations are stored with the same vowel folding as names (upper case and ù stay).
     const std::wstring folded = window_rules::FoldItalianVowels(BufferedText(md.nAdempimento, kLongChars));
-    const std::wstring obligation =
-        Upper(folded).find(L"730") != std::wstring::npos ? std::wstring(L"Modello 730") : folded;
-    const std::wstring key = Trim(Upper(obligation));
+    // The same few obligations come row after row: each text is upper-cased once.
+    auto [known, added] = obligations_.try_emplace(folded);
+    if (added) {
+        known->second.text =
+            Upper(folded).find(L"730") != std::wstring::npos ? std::wstring(L"Modello 730") : folded;
+        known->second.key = Trim(Upper(known->second.text));
+    }
+    const std::wstring &obligation = known->second.text;
+    const std::wstring &key = known->second.key;
     // The list holds upper-cased keys only, and upper-casing an upper-cased text changes
     // nothing: the keys compare as they are.
     size_t index = 0;
@@ -221,14 +222,14 @@ bool MasterDataImport::ImportAnagraficaRow()
     q->AddText(L"Adempimento", obligation.c_str(), false);
 
     if (md.nCodice >= 0) {
-        const int kind = sheet->KindOfCell(nRow, md.nCodice);
+        const int kind = CellKindAt(nRow, md.nCodice);
         if (kind == CELLKIND_TEXT) {
             q->AddText(L"Codice", BufferedText(md.nCodice, kShortChars).c_str(), false);
         } else if (kind == CELLKIND_NUMBER) {
             // A code typed as a number keeps the client's key: it is stored as the update-dates
             // import and the report write a numeric code (at least eight digits, zero-padded).
             int64_t code = 0;
-            if (!CodeFromNumber(sheet->NumberOfCell(nRow, md.nCodice), code)) {
+            if (!CodeFromNumber(CellNumber(nRow, md.nCodice), code)) {
                 LogRowOutcome(L"Codice cliente numerico non valido (negativo o troppo grande)", true);
                 return false;
             }
@@ -239,13 +240,12 @@ bool MasterDataImport::ImportAnagraficaRow()
     // Person: surname and first name, with the person's key.
     bool person = false;
     std::wstring personKey;
-    if (sheet->KindOfCell(nRow, md.nCognome) == CELLKIND_TEXT && sheet->KindOfCell(nRow, md.nNome) == CELLKIND_TEXT) {
+    if (CellKindAt(nRow, md.nCognome) == CELLKIND_TEXT && CellKindAt(nRow, md.nNome) == CELLKIND_TEXT) {
         const std::wstring surname = BufferedText(md.nCognome, kShortChars);
         const std::wstring first = BufferedText(md.nNome, kShortChars);
         const std::wstring full = surname + L" " + first;
         q->AddText(L"CognomeNome", full.c_str(), false);
-        NormalizeName(full);
-        personKey = synKey.WideKey();
+        personKey = NormalizeName(full);
         q->AddText(L"Sinonimo", personKey.c_str(), false);
         person = true;
     }
@@ -253,7 +253,7 @@ bool MasterDataImport::ImportAnagraficaRow()
     // Company: only a text cell of this row names one (nothing is carried over from the
     // obligation read above).
     std::wstring company;
-    if (sheet->KindOfCell(nRow, md.nDenominazione) == CELLKIND_TEXT)
+    if (CellKindAt(nRow, md.nDenominazione) == CELLKIND_TEXT)
         company = CellText(nRow, md.nDenominazione);
     else if (!person) {
         // The row names nobody, so it is not stored: an error, whatever the original wording.
@@ -264,8 +264,7 @@ bool MasterDataImport::ImportAnagraficaRow()
         std::wstring shown = company;
         CutToChars(shown, static_cast<size_t>(s_.anaMaxLen));
         q->AddText(L"Denominazione", shown.c_str(), false);
-        NormalizeName(company);
-        const std::wstring companyKey = synKey.WideKey();
+        const std::wstring companyKey = NormalizeName(company);
         if (!person)
             q->AddText(L"Sinonimo", companyKey.c_str(), false);
         else if (companyKey != personKey)
@@ -281,7 +280,7 @@ bool MasterDataImport::ImportAnagraficaRow()
         {md.nCollaboratore, L"Collaboratore", L"Alias_Coll", L"Manca il nome del collaboratore", L"Manca Collaboratore"},
     };
     for (const Staff &st : staff) {
-        if (sheet->KindOfCell(nRow, st.col) == CELLKIND_TEXT && !sheet->TextOfCell(nRow, st.col).empty()) {
+        if (CellKindAt(nRow, st.col) == CELLKIND_TEXT && !CellText(nRow, st.col).empty()) {
             const std::wstring name = BufferedText(st.col, kLongChars);
             q->AddText(st.column, name.c_str(), false);
             AddAliasColumn(st.aliasColumn, name);

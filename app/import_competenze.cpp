@@ -4,7 +4,6 @@
 #include "framework/sqlite_dbutils.h"
 #include "import_support.h"
 #include "imports.h"
-#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
@@ -67,7 +66,6 @@ bool FeesImport::RunCompetenzeImport()
                 DoneRowsFromTotal();
                 break;
             }
-            db::Savepoint row(db_.Connection());
             if (ParseCompetenzeSubject(nullptr)) {
                 const double amount = ReadCommessaTotal();
                 if (FiniteOrRejected(amount, nFeesAmountCol)) {
@@ -78,7 +76,6 @@ bool FeesImport::RunCompetenzeImport()
                     }
                 }
             }
-            row.Release();
             ++nRow;
         }
         // A last subject whose total closes the sheet ends the loop at its top: the whole
@@ -99,12 +96,11 @@ bool FeesImport::RunCompetenzeImport()
 
 bool FeesImport::FindCompetenzeStart()
 {
-    SpreadsheetSheet *sheet = Sheet();
     nRow = 0;
     bool marked = false;
     while (nRow < 20) {
         StepProgress();
-        nCellKind = sheet->KindOfCell(nRow, 0);
+        nCellKind = CellKindAt(nRow, 0);
         if (nCellKind == CELLKIND_TEXT && UpperHas(CellText(nRow, 0), L"ORDINAMENTO")) {
             marked = true;
             break;
@@ -120,7 +116,7 @@ bool FeesImport::FindCompetenzeStart()
     bool dated = false;
     for (; nRow < 15; ++nRow) {
         StepProgress();
-        nCellKind = sheet->KindOfCell(nRow, 0);
+        nCellKind = CellKindAt(nRow, 0);
         if (nCellKind != CELLKIND_TEXT)
             continue;
         const std::wstring text = CellText(nRow, 0);
@@ -164,9 +160,8 @@ bool FeesImport::FindCompetenzeStart()
 
 bool FeesImport::NextCompetenzeSubject()
 {
-    SpreadsheetSheet *sheet = Sheet();
     while (nRow < nRowLimit) {
-        nCellKind = sheet->KindOfCell(nRow, 0);
+        nCellKind = CellKindAt(nRow, 0);
         if (nCellKind == CELLKIND_TEXT && CodeOfFirstEight(CellText(nRow, 0)) > 0)
             break;
         ++nRow;
@@ -178,7 +173,7 @@ bool FeesImport::ParseCompetenzeSubject(std::wstring *codeOut)
 {
     OrvQueryBase *q = db_.Query(kSlot);
     q->Reset(false);
-    nCellKind = Sheet()->KindOfCell(nRow, 0);
+    nCellKind = CellKindAt(nRow, 0);
     if (nCellKind != CELLKIND_TEXT)
         return false;
     const std::wstring cell = CellText(nRow, 0);
@@ -214,8 +209,7 @@ bool FeesImport::ParseCompetenzeSubject(std::wstring *codeOut)
     name.erase(0, name.find_first_not_of(L' ') == std::wstring::npos ? name.size() : name.find_first_not_of(L' '));
     q->AddText(L"Denominazione", name.c_str(), false);
 
-    NormalizeName(name);
-    std::wstring key = synKey.WideKey();
+    std::wstring key = NormalizeName(name);
     if (!key.empty()) {
         CutToChars(key, maxLen);
         q->AddText(L"Sinonimo", key.c_str(), false);
@@ -225,16 +219,15 @@ bool FeesImport::ParseCompetenzeSubject(std::wstring *codeOut)
 
 double FeesImport::ReadCommessaTotal()
 {
-    SpreadsheetSheet *sheet = Sheet();
     double amount = 0;
     do {
         StepProgress();
         ++nRow;
-        nCellKind = sheet->KindOfCell(nRow, nFeesSearchCol);
+        nCellKind = CellKindAt(nRow, nFeesSearchCol);
         const std::wstring text = nCellKind == CELLKIND_TEXT ? CellText(nRow, nFeesSearchCol) : L"";
         if (UpperHas(text, L"TOTALE COMMESSA")) {
-            if (sheet->KindOfCell(nRow, nFeesAmountCol) == CELLKIND_NUMBER)
-                amount = sheet->NumberOfCell(nRow, nFeesAmountCol);
+            if (CellKindAt(nRow, nFeesAmountCol) == CELLKIND_NUMBER)
+                amount = CellNumber(nRow, nFeesAmountCol);
             break;
         }
     } while (nRow < nRowLimit);

@@ -4,7 +4,6 @@
 #include "framework/sqlite_dbutils.h"
 #include "import_support.h"
 #include "imports.h"
-#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
@@ -92,13 +91,11 @@ bool UpdateDatesImport::RunDateAggiornamentoImport(const std::wstring &path)
         while (Busy() && nRow < nRowLimit) {
             if (RowTopStopsRun(true))
                 return false;
-            db::Savepoint row(db_.Connection());
             q->Reset(false);
             if (ImportDateAggiornamentoRow() && !InsertBuiltRow(kSlot)) {
                 AbandonWriting();
                 break;
             }
-            row.Release();
             ++nRow;
         }
     }
@@ -111,12 +108,11 @@ bool UpdateDatesImport::RunDateAggiornamentoImport(const std::wstring &path)
 bool UpdateDatesImport::ImportDateAggiornamentoRow()
 {
     OrvQueryBase *q = db_.Query(kSlot);
-    SpreadsheetSheet *sheet = Sheet();
     std::wstring code;
-    nCellKind = sheet->KindOfCell(nRow, 0);
+    nCellKind = CellKindAt(nRow, 0);
     if (nCellKind == CELLKIND_NUMBER) {
         int64_t value = 0;
-        if (!CodeFromNumber(sheet->NumberOfCell(nRow, 0), value)) {
+        if (!CodeFromNumber(CellNumber(nRow, 0), value)) {
             LogRowOutcome(L"Codice cliente numerico non valido (negativo o troppo grande)", true);
             return false;
         }
@@ -136,13 +132,13 @@ bool UpdateDatesImport::ImportDateAggiornamentoRow()
     }
     q->AddText(L"Codice", code.c_str(), false);
 
-    nCellKind = sheet->KindOfCell(nRow, 2);
+    nCellKind = CellKindAt(nRow, 2);
     if (nCellKind != CELLKIND_NUMBER) {
         LogRowOutcome(L"Manca la data di aggiornamento (oppure non è numerica)", true);
         return false;
     }
     int year = 0, month = 0, day = 0;
-    if (!Book()->DateFromSerial(sheet->NumberOfCell(nRow, 2), &year, &month, &day))
+    if (!Book()->DateFromSerial(CellNumber(nRow, 2), &year, &month, &day))
         year = month = day = 0;
     if (year < 1900 || !date_.Set(day, month, year)) {
         LogRowOutcome(L"Manca la data di aggiornamento oppure non è corretta", true);

@@ -181,9 +181,11 @@ ImportSettings SettingsOf(TfrmMain &form)
     return s;
 }
 
-// The entry every import shares: no second import while one runs, the wizard's second step
-// disabled, and a database to write into.
-bool MayStart(TfrmMain &form)
+// An import started from the window: no second one while one runs, the wizard's second step
+// disabled, a database to write into; then the run, with the page's settings and the window
+// as its host.
+template <typename Run, typename Entry>
+bool RunFromWindow(TfrmMain &form, Entry entry)
 {
     if (form.bImportBusy)
         return false;
@@ -193,18 +195,16 @@ bool MayStart(TfrmMain &form)
         ui::ShowError(L"Database non collegato");
         return false;
     }
-    return true;
+    FormImportHost host(form);
+    Run run(SettingsOf(form), *form.pDatabase, host);
+    return entry(run);
 }
 
 } // namespace
 
 bool TfrmMain::ImportAnagrafiche()
 {
-    if (!MayStart(*this))
-        return false;
-    FormImportHost host(*this);
-    MasterDataImport run(SettingsOf(*this), *pDatabase, host);
-    if (!run.ImportAnagrafiche())
+    if (!RunFromWindow<MasterDataImport>(*this, [](MasterDataImport &run) { return run.ImportAnagrafiche(); }))
         return false;
     // The report's types come from Adempimenti, which this run has renumbered.
     LoadReportTypes();
@@ -213,39 +213,26 @@ bool TfrmMain::ImportAnagrafiche()
 
 bool TfrmMain::ImportCompetenze()
 {
-    if (!MayStart(*this))
-        return false;
-    FormImportHost host(*this);
-    FeesImport run(SettingsOf(*this), *pDatabase, host);
-    return run.ImportCompetenze();
+    return RunFromWindow<FeesImport>(*this, [](FeesImport &run) { return run.ImportCompetenze(); });
 }
 
 bool TfrmMain::ImportTempistica()
 {
-    if (!MayStart(*this))
-        return false;
-    FormImportHost host(*this);
-    WorkingTimesImport run(SettingsOf(*this), *pDatabase, host);
-    return run.ImportTempistica();
+    return RunFromWindow<WorkingTimesImport>(*this, [](WorkingTimesImport &run) { return run.ImportTempistica(); });
 }
 
 bool TfrmMain::ImportDateAggiornamento(bool fromExternalFiles)
 {
-    if (!MayStart(*this))
-        return false;
-    FormImportHost host(*this);
-    UpdateDatesImport run(SettingsOf(*this), *pDatabase, host);
-    return run.ImportDateAggiornamento(!fromExternalFiles);
+    return RunFromWindow<UpdateDatesImport>(
+        *this, [&](UpdateDatesImport &run) { return run.ImportDateAggiornamento(!fromExternalFiles); });
 }
 
 bool TfrmMain::ImportEsterni()
 {
-    if (!MayStart(*this))
-        return false;
-    FormImportHost host(*this);
-    ExternalClientsAppend run(SettingsOf(*this), *pDatabase, host);
-    const bool ok = run.ImportEsterni();
-    if (run.GeneralFileMissing())
-        Form()->tbMainFile->setFocus();
-    return ok;
+    return RunFromWindow<ExternalClientsAppend>(*this, [this](ExternalClientsAppend &run) {
+        const bool ok = run.ImportEsterni();
+        if (run.GeneralFileMissing())
+            Form()->tbMainFile->setFocus();
+        return ok;
+    });
 }

@@ -10,6 +10,7 @@
 
 #include "framework/logfile.h"
 #include "framework/querybase.h"
+#include "framework/setsyn.h"
 #include "framework/sqlite_dbutils.h"
 #include "import_support.h"
 #include "platform/database/database.h"
@@ -51,7 +52,8 @@ bool ImportRun::OpenImportWorkbook(const std::wstring &path)
         ui::ShowError(L"Apertura file di importazione fallita");
         return false;
     }
-    if (!book_->LoadFile(path) || (sheet_ = book_->SheetAt(0)) == nullptr) {
+    // An import never saves the workbook it reads: it is loaded without what a save would need.
+    if (!book_->LoadFileForReading(path) || (sheet_ = book_->SheetAt(0)) == nullptr) {
         ReleaseWorkbook();
         ui::ShowError(L"Apertura file di importazione fallita");
         return false;
@@ -61,15 +63,46 @@ bool ImportRun::OpenImportWorkbook(const std::wstring &path)
 
 void ImportRun::ReleaseWorkbook()
 {
+    cachedRow_ = -1;
+    cachedCells_ = {};
     sheet_ = nullptr;
     book_.reset();
 }
 
+const spreadsheet::Cell *ImportRun::CellAt(int row, int col) const
+{
+    if (row != cachedRow_) {
+        cachedCells_ = sheet_->CellsInRow(row);
+        cachedRow_ = row;
+    }
+    for (const spreadsheet::Cell &cell : cachedCells_)
+        if (static_cast<int>(cell.col) >= col)
+            return static_cast<int>(cell.col) == col ? &cell : nullptr;
+    return nullptr;
+}
+
+int ImportRun::CellKindAt(int row, int col) const
+{
+    const spreadsheet::Cell *cell = CellAt(row, col);
+    return cell ? static_cast<int>(cell->kind) : CELLKIND_EMPTY;
+}
+
 std::wstring ImportRun::CellText(int row, int col) const
 {
-    std::wstring text = sheet_->TextOfCell(row, col);
+    const spreadsheet::Cell *cell = CellAt(row, col);
+    if (!cell || cell->kind != spreadsheet::CellKind::Text)
+        return {};
+    std::wstring text = sheet_->TextOf(*cell);
     std::replace(text.begin(), text.end(), L'\0', L' ');
     return text;
+}
+
+double ImportRun::CellNumber(int row, int col) const
+{
+    const spreadsheet::Cell *cell = CellAt(row, col);
+    return cell && (cell->kind == spreadsheet::CellKind::Number || cell->kind == spreadsheet::CellKind::Boolean)
+               ? cell->number
+               : 0;
 }
 
 // ---- writing ----
@@ -112,8 +145,6 @@ bool ImportRun::FinishWriting()
         ShowWriteFailure(false);
         return false;
     }
-    // Written with synchronous=NORMAL: the checkpoint makes the committed rows durable now.
-    (void)db_.Connection().Checkpoint();
     written_ = true;
     return true;
 }
@@ -294,10 +325,10 @@ bool ImportRun::FindFirstDataRow(bool search)
     // The value of row r by its column-0 cell: a number truncated, a text's digits after its
     // leading non-digits (-1 when it has none). False when the cell gives no value at all.
     auto rowValue = [this](int r, int64_t &value) {
-        nCellKind = sheet_->KindOfCell(r, 0);
+        nCellKind = CellKindAt(r, 0);
         if (nCellKind == CELLKIND_NUMBER) {
             // A figure that is no sensible code (too large, negative, not finite) is no data row.
-            if (!CodeFromNumber(sheet_->NumberOfCell(r, 0), value))
+            if (!CodeFromNumber(CellNumber(r, 0), value))
                 value = 0;
             return true;
         }
@@ -335,9 +366,9 @@ bool ImportRun::FindFirstDataRow(bool search)
     return false;
 }
 
-void ImportRun::NormalizeName(const std::wstring &name)
+std::wstring ImportRun::NormalizeName(const std::wstring &name)
 {
-    synKey.MakeKeyW(window_rules::FoldItalianVowels(name).c_str());
+    return OrvSetSyn::BuildKey(window_rules::FoldItalianVowels(name));
 }
 
 bool ImportRun::FiniteOrRejected(double value, int col)

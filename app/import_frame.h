@@ -14,11 +14,11 @@
 // every stored table exactly as it was: the transaction is rolled back, or never committed.
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "framework/setsyn.h"
 #include "platform/spreadsheet/spreadsheet.h"
 
 class OrvLogFile;
@@ -109,16 +109,19 @@ protected:
     void ReleaseWorkbook();
     SpreadsheetBook *Book() const { return book_.get(); }
     SpreadsheetSheet *Sheet() const { return sheet_; }
-    // A text cell of the sheet; a NUL character in it becomes a blank, so the text is kept whole.
+    // The sheet's cells, each row's cells found once (the sheet of a run never changes while it
+    // runs): the kind as KindOfCell tells it, a text cell's text (a NUL in it becomes a blank, so
+    // the text is kept whole; "" for other kinds), a number cell's value (0 for other kinds).
+    int CellKindAt(int row, int col) const;
     std::wstring CellText(int row, int col) const;
+    double CellNumber(int row, int col) const;
 
     // Starts writing: the held transaction, in which each table is dropped and re-created from
     // its prototype (none for an import that appends). False after the one box that says why
     // nothing was written (or the prototype's own boxes); the run then ends with WritingRefused.
     bool BeginWriting(std::initializer_list<Table> tables);
-    bool Writing() const { return writing_; }
-    // Ends writing: the deferred indexes, the commit, the checkpoint. False after the box that
-    // says why: everything is then rolled back.
+    // Ends writing: the deferred indexes, then the commit. False after the box that says why:
+    // everything is then rolled back.
     bool FinishWriting();
     // Rolls back whatever the run wrote.
     void AbandonWriting();
@@ -163,8 +166,8 @@ protected:
     // its procedure says so.
     void EndImportRun(bool progressToMaximum);
 
-    // The subject name key of name (vowels folded first) into synKey.
-    void NormalizeName(const std::wstring &name);
+    // The subject name key of name: its vowels folded, then the synonym key.
+    static std::wstring NormalizeName(const std::wstring &name);
     // A real read from a cell that SQL cannot hold (infinite or not a number): the row gets the
     // error annotation naming its column. True when the value is fine.
     bool FiniteOrRejected(double value, int col);
@@ -173,14 +176,17 @@ protected:
     OrvSQLite_DBUtils &db_;
     ImportHost &host_;
     const wchar_t *summaryName_;
-    OrvSetSyn synKey;
 
 private:
-    // Says (box, log, memo) why the database took nothing, from the connection's last failure.
+    // Says (a box and a log line) why the database took nothing, from the connection's last failure.
     void ShowWriteFailure(bool atStart);
+
+    const spreadsheet::Cell *CellAt(int row, int col) const;
 
     SpreadsheetBookPtr book_;
     SpreadsheetSheet *sheet_ = nullptr;
+    mutable int cachedRow_ = -1;
+    mutable std::span<const spreadsheet::Cell> cachedCells_;
     bool busy_ = false;           // the row loop goes on
     bool inLoop_ = false;         // the host's busy state is on
     bool writing_ = false;

@@ -5,7 +5,6 @@
 #include "framework/xls_reader.h"
 #include "import_support.h"
 #include "imports.h"
-#include "platform/database/database.h"
 #include "platform/rtl/format.h"
 #include "platform/ui/ui.h"
 
@@ -79,7 +78,6 @@ bool WorkingTimesImport::RunTempisticaImport()
             reader_.reset();
             return false;
         }
-        db::Savepoint row(db_.Connection());
         db_.Query(kSlot)->Reset(false);
         const int r = ImportTempisticaRow();
         if (r < 0) {
@@ -88,7 +86,6 @@ bool WorkingTimesImport::RunTempisticaImport()
             AbandonWriting();
             break;
         }
-        row.Release();
         ++nRow;
     }
     ProgressToMaximum();
@@ -123,8 +120,7 @@ int WorkingTimesImport::ImportTempisticaRow()
         CutToChars(shown, maxLen);
         q->AddText(L"Denominazione", Trim(shown).c_str(), false);
     }
-    NormalizeName(name);
-    std::wstring key = synKey.WideKey();
+    std::wstring key = NormalizeName(name);
     if (key.empty()) {
         LogRowOutcome(L"In elaborazione del sinonimo soggetto", true);
         return 0;

@@ -4,6 +4,7 @@
 // outlives it.
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/orvdate.h"
@@ -37,6 +38,12 @@ public:
 private:
     std::wstring BufferedText(int col, size_t maxChars);
     bool AddCustomField();
+
+    // An obligation's folded cell text: what is stored for it and its key.
+    struct Obligation {
+        std::wstring text, key;
+    };
+    std::unordered_map<std::wstring, Obligation> obligations_;
 };
 
 // The fees import: the accounting software's fees listing into Competenze.

@@ -1,5 +1,6 @@
 #include "framework/querybase.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -144,14 +145,14 @@ std::wstring RealLiteral(double value) { return fmt::format(L"{:.6f}", value); }
 // Appends wide text as UTF-8; names are plain ASCII, so they skip the general conversion.
 void AppendUtf8(std::string &out, std::wstring_view text)
 {
-    for (wchar_t c : text) {
-        if (c < 0 || c >= 0x80) {
-            out += rtl::Narrow(text);
-            return;
-        }
+    if (!std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0 && c < 0x80; })) {
+        out += rtl::Narrow(text);
+        return;
     }
-    for (wchar_t c : text)
-        out.push_back(static_cast<char>(c));
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    std::transform(text.begin(), text.end(), out.begin() + static_cast<std::ptrdiff_t>(at),
+                   [](wchar_t c) { return static_cast<char>(c); });
 }
 } // namespace
 
@@ -201,8 +202,13 @@ bool OrvQueryBase::BoundStatement(std::string &sql, std::vector<db::Value> &valu
     values.clear();
     if (!begun_)
         return false;
+    // Built once a row by every import: sized up front.
+    values.reserve(columns_.size());
     std::string list;
-    sql = updateMode_ ? "UPDATE " : "INSERT OR IGNORE INTO ";
+    list.reserve(4 * columns_.size());
+    sql.clear();
+    sql.reserve(64 + 24 * columns_.size());
+    sql += updateMode_ ? "UPDATE " : "INSERT OR IGNORE INTO ";
     AppendUtf8(sql, head_);
     sql += updateMode_ ? " SET " : " (";
     for (size_t i = 0; i < columns_.size(); ++i) {
@@ -244,7 +250,10 @@ bool OrvQueryBase::BoundStatement(std::string &sql, std::vector<db::Value> &valu
         else
             target += expression;
     }
-    if (!updateMode_)
-        sql += ") VALUES(" + list + ")";
+    if (!updateMode_) {
+        sql += ") VALUES(";
+        sql += list;
+        sql += ')';
+    }
     return true;
 }

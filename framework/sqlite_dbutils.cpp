@@ -168,7 +168,11 @@ bool OrvSQLite_DBUtils::Execute(int index)
     // Inside a held transaction the statement is a step of it, not a transaction of its own.
     const bool ownTransaction = slot->Transaction() && !held_;
     std::string error;
-    if (ownTransaction) {
+    if (held_ && !conn_.InTransaction()) {
+        // SQLite ended the held transaction itself after an error it could not undo alone
+        // (a full disk, a failed write): a statement now would be committed on its own.
+        error = "La transazione in corso è stata annullata dal database: l'istruzione non è stata eseguita";
+    } else if (ownTransaction) {
         if (conn_.InTransaction())
             conn_.Rollback();
         if (!conn_.Begin())
@@ -262,8 +266,16 @@ bool OrvSQLite_DBUtils::HoldTransaction()
         return false;
     if (conn_.InTransaction())
         conn_.Rollback(); // a transaction left pending belongs to nobody
-    if (!conn_.ExecuteCached("BEGIN IMMEDIATE", {}))
+    // The held transaction's commit is durable at once: it syncs the log (the level cannot
+    // change inside a transaction, so it is raised before and given back after).
+    db::ResultSet level;
+    syncLevel_ = conn_.Query("PRAGMA synchronous", level) ? level.At(0, 0).AsText() : std::string();
+    if (!syncLevel_.empty())
+        (void)conn_.Execute("PRAGMA synchronous=FULL");
+    if (!conn_.ExecuteCached("BEGIN IMMEDIATE", {})) {
+        RestoreSyncLevel();
         return false;
+    }
     held_ = true;
     return true;
 }
@@ -273,11 +285,18 @@ bool OrvSQLite_DBUtils::ReleaseTransaction(bool commit)
     if (!held_)
         return false;
     held_ = false;
-    if (commit && conn_.Commit())
-        return true;
-    if (conn_.InTransaction())
+    bool ok = commit && conn_.Commit();
+    if (!ok && conn_.InTransaction())
         conn_.Rollback(); // a successful rollback keeps the commit's error text
-    return !commit;
+    RestoreSyncLevel();
+    return ok || !commit;
+}
+
+void OrvSQLite_DBUtils::RestoreSyncLevel()
+{
+    if (!syncLevel_.empty() && !conn_.InTransaction())
+        (void)conn_.Execute("PRAGMA synchronous=" + syncLevel_);
+    syncLevel_.clear();
 }
 
 void OrvSQLite_DBUtils::StartTransaction() { conn_.Begin(); }

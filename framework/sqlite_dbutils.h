@@ -41,9 +41,12 @@ public:
     // its first write to its end, so that a refusal, a failure or a kill leaves them as they
     // were. BEGIN IMMEDIATE takes the write lock at once, so a database that another program
     // holds (or that cannot be written) is found before anything is written; the cause is in
-    // Connection().LastError() and LastErrorCode(). No box is shown here.
+    // Connection().LastError() and LastErrorCode(). No box is shown here. Its commit syncs the
+    // database's log, so what it committed survives a power cut.
     // While the transaction is held, a statement that asks for a transaction of its own runs
     // inside it: SQLite undoes a failed statement alone, and only ReleaseTransaction ends it.
+    // When SQLite has ended it itself (an error it could not undo alone), every statement fails
+    // until it is released, so nothing is ever committed piecemeal.
     bool HoldTransaction();
     // Commits (commit true) or rolls back the held transaction. False when the commit failed:
     // the transaction is then rolled back, and LastError() says why.
@@ -57,10 +60,12 @@ public:
 
 private:
     bool TableExistsText(const std::string &statement);
+    void RestoreSyncLevel();
 
     db::Connection conn_;
     std::string database_;
     std::wstring databaseW_;
     bool loginPrompt_ = false;
     bool held_ = false;
+    std::string syncLevel_;  // the connection's own synchronous level while a transaction is held
 };

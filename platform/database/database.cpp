@@ -353,8 +353,12 @@ bool Connection::Prepare(std::string_view sql, Statement &out)
     return true;
 }
 
-bool Connection::Bind(Statement &stmt, int index, const Value &value)
+bool Connection::Bind(Statement &stmt, int index, const Value &value) { return BindValue(stmt, index, value, true); }
+
+bool Connection::BindValue(Statement &stmt, int index, const Value &value, bool copy)
 {
+    // SQLite keeps a text or blob it need not copy as long as the statement is bound to it.
+    const auto keep = copy ? SQLITE_TRANSIENT : SQLITE_STATIC;
     sqlite3_stmt *s = stmt.Handle();
     if (s == nullptr)
         return FailText("Istruzione non preparata", stmt.Sql());
@@ -370,11 +374,10 @@ bool Connection::Bind(Statement &stmt, int index, const Value &value)
         rc = sqlite3_bind_double(s, index, value.AsReal());
         break;
     case ValueType::Text:
-        rc = sqlite3_bind_text64(s, index, value.AsText().data(), value.AsText().size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+        rc = sqlite3_bind_text64(s, index, value.AsText().data(), value.AsText().size(), keep, SQLITE_UTF8);
         break;
     case ValueType::Blob:
-        rc = sqlite3_bind_blob64(s, index, value.AsText().data(), value.AsText().size(), SQLITE_TRANSIENT);
+        rc = sqlite3_bind_blob64(s, index, value.AsText().data(), value.AsText().size(), keep);
         break;
     }
     return rc == SQLITE_OK ? true : Fail(rc, stmt.Sql());
@@ -458,11 +461,13 @@ bool Connection::ExecuteCached(std::string_view sql, const std::vector<Value> &v
         *affected = 0;
     Statement *stmt = CachedStatement(sql);
     bool ok = stmt != nullptr;
+    // The values outlive the run, and the bindings are cleared before this returns: SQLite
+    // reads them where they are.
     for (size_t i = 0; ok && i < values.size(); ++i)
-        ok = Bind(*stmt, static_cast<int>(i + 1), values[i]);
+        ok = BindValue(*stmt, static_cast<int>(i + 1), values[i], false);
     ok = ok && Run(*stmt, nullptr, affected);
     if (stmt != nullptr && !values.empty())
-        sqlite3_clear_bindings(stmt->Handle()); // no copy of this row's values lingers
+        sqlite3_clear_bindings(stmt->Handle()); // no pointer to this row's values lingers
     if (!ok && shownSql) {
         // The message names the statement as the caller shows it.
         const std::string tail = "\nIstruzione SQL: " + std::string(sql);
@@ -523,28 +528,6 @@ bool Transaction::Commit()
     if (conn_.InTransaction())
         conn_.Rollback(); // a successful rollback keeps the commit's error text
     return false;
-}
-
-// ---- Savepoint ----
-
-Savepoint::Savepoint(Connection &conn) : conn_(conn) { active_ = conn_.ExecuteCached("SAVEPOINT zt_passo", {}); }
-
-Savepoint::~Savepoint()
-{
-    // A failure that SQLite could not undo alone has already ended the whole transaction:
-    // then there is no savepoint left to return to.
-    if (active_ && conn_.InTransaction()) {
-        (void)conn_.ExecuteCached("ROLLBACK TO zt_passo", {});
-        (void)conn_.ExecuteCached("RELEASE zt_passo", {});
-    }
-}
-
-bool Savepoint::Release()
-{
-    if (!active_)
-        return false;
-    active_ = false;
-    return conn_.ExecuteCached("RELEASE zt_passo", {});
 }
 
 } // namespace db

@@ -164,6 +164,9 @@ private:
     std::string path_;
     std::string lastError_;
     int lastCode_ = 0;
+    // copy false: SQLite reads a text or blob where it is, which must outlive the binding.
+    bool BindValue(Statement &stmt, int index, const Value &value, bool copy);
+
     // Most recently used last; finalised before the connection closes.
     std::vector<Statement> cache_;
 };
@@ -178,24 +181,6 @@ public:
 
     bool Begun() const { return active_; }
     bool Commit();
-
-private:
-    Connection &conn_;
-    bool active_ = false;
-};
-
-// A savepoint inside the transaction that is open: released by Release, rolled back to (and
-// released) when it goes out of scope unreleased, so what was done since it began is undone
-// alone and the transaction goes on.
-class Savepoint {
-public:
-    explicit Savepoint(Connection &conn);
-    ~Savepoint();
-    Savepoint(const Savepoint &) = delete;
-    Savepoint &operator=(const Savepoint &) = delete;
-
-    bool Begun() const { return active_; }
-    bool Release();
 
 private:
     Connection &conn_;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "framework/setsyn.h"
+#include "framework/sqlite_dbutils.h"
 #include "import_fixture.h"
 
 using ui::Answer;
@@ -84,4 +85,21 @@ TEST_F(ImportTest, AStopInTheMiddleKeepsExactlyTheRowsProcessedSoFar)
     EXPECT_EQ(Rows("PRAGMA integrity_check"), (Table{{"ok"}}));
     EXPECT_FALSE(MemoHas("Anagrafiche")); // no summary after a stop
     EXPECT_FALSE(form->bImportBusy);
+}
+
+// The database fills up in the middle of an import: the row that could not be written is the
+// blocking one, and the master data of before stays whole.
+TEST_F(ImportTest, ADatabaseFullInTheMiddleKeepsTheOldRows)
+{
+    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    const Table before = Rows("SELECT * FROM Anagrafiche");
+    const int pages = std::stoi(Rows("PRAGMA page_count")[0][0]);
+    ASSERT_TRUE(form->pDatabase->Connection().Execute("PRAGMA max_page_count=" + std::to_string(pages + 8)));
+    user.ExpectBox(L"Errore!", Answer::Ok, L"full");
+    RunAccessory(0, Fixture("imp_anagrafiche_grande.xlsx"));
+    EXPECT_EQ(Rows("SELECT * FROM Anagrafiche"), before);
+    const auto log = LogLines("IMP_Anagrafiche");
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[1].rfind("Errore bloccante sulla query di inserimento alla riga ", 0), 0u) << log[1];
+    EXPECT_EQ(MemoTail(1)[0], "File delle Anagrafiche NON importato: i dati già memorizzati non sono stati modificati");
 }

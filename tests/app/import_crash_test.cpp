@@ -9,31 +9,7 @@
 #include "imports.h"
 #include "workdir_fixture.h"
 
-namespace {
-
 using Table = std::vector<std::vector<std::string>>;
-
-Table Query(const fs::path &file, const std::string &sql)
-{
-    Table rows;
-    sqlite3 *db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    sqlite3_stmt *st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    while (st && sqlite3_step(st) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(st); ++i) {
-            const unsigned char *t = sqlite3_column_text(st, i);
-            row.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return rows;
-}
-
-} // namespace
 
 class ImportCrashTest : public WorkdirTest {
 protected:
@@ -77,30 +53,30 @@ protected:
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "stato " << status;
     }
 
-    Table MasterData() { return Query(Database(), "SELECT * FROM Anagrafiche"); }
+    Table MasterData() { return QueryFile(Database(), "SELECT * FROM Anagrafiche"); }
 };
 
 TEST_F(ImportCrashTest, AKilledImportLeavesTheOldRowsOrAllTheNewOnes)
 {
     Import(Workbook("imp_anagrafiche.xlsx"), 0);
     const Table before = MasterData();
-    const Table obligationsBefore = Query(Database(), "SELECT * FROM Adempimenti");
+    const Table obligationsBefore = QueryFile(Database(), "SELECT * FROM Adempimenti");
     ASSERT_EQ(before.size(), 4u);
 
     for (int pump : {1, 2, 1500, 3000}) {
         SCOPED_TRACE(pump);
         ImportKilledAt(pump);
-        EXPECT_EQ(Query(Database(), "PRAGMA integrity_check"), (Table{{"ok"}}));
+        EXPECT_EQ(QueryFile(Database(), "PRAGMA integrity_check"), (Table{{"ok"}}));
         EXPECT_EQ(MasterData(), before);
-        EXPECT_EQ(Query(Database(), "SELECT * FROM Adempimenti"), obligationsBefore);
+        EXPECT_EQ(QueryFile(Database(), "SELECT * FROM Adempimenti"), obligationsBefore);
     }
 
     ImportKilledAt(-1);
-    EXPECT_EQ(Query(Database(), "PRAGMA integrity_check"), (Table{{"ok"}}));
-    const Table after = Query(Database(), "SELECT Codice FROM Anagrafiche ORDER BY rowid");
+    EXPECT_EQ(QueryFile(Database(), "PRAGMA integrity_check"), (Table{{"ok"}}));
+    const Table after = QueryFile(Database(), "SELECT Codice FROM Anagrafiche ORDER BY rowid");
     ASSERT_EQ(after.size(), 3000u);
     EXPECT_EQ(after.front()[0], "G00001");
     EXPECT_EQ(after.back()[0], "G03000");
-    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM sqlite_master WHERE tbl_name = 'Anagrafiche' AND type = 'index'"),
+    EXPECT_EQ(QueryFile(Database(), "SELECT count(*) FROM sqlite_master WHERE tbl_name = 'Anagrafiche' AND type = 'index'"),
               (Table{{"3"}}));
 }

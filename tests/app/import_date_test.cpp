@@ -101,3 +101,23 @@ TEST_F(ExternalDatesTest, AFileThatIsNoWorkbookStopsTheList)
     EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento"), (Table{{"00000011"}}));
     EXPECT_EQ(ExternalLog().back(), "Importazione fallita! File: bPN");
 }
+
+// Each external file is appended in one transaction of its own: a file whose writing fails adds
+// none of its rows, while the files before and after it keep theirs.
+TEST_F(ExternalDatesTest, AFileThatFailsToBeWrittenAddsNoneOfItsRows)
+{
+    Exec(kTables);
+    Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');"
+         "CREATE TRIGGER rifiuta BEFORE INSERT ON DateAggiornamento WHEN NEW.Codice = '00000021' "
+         "BEGIN SELECT RAISE(ABORT, 'riga rifiutata dal database'); END;");
+    PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA"}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"riga rifiutata dal database");
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000001"}, {"00000011"}, {"00000011"}}));
+    const auto log = ExternalLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Errore bloccante sulla query di inserimento alla riga 2"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "File delle date di aggiornamento NON importato: i dati già memorizzati non sono stati modificati"),
+              log.end());
+}

@@ -40,24 +40,7 @@ protected:
     // Rows of a query on the database file, every value as text ("" for NULL).
     std::vector<std::vector<std::string>> Rows(const std::string &sql)
     {
-        std::vector<std::vector<std::string>> rows;
-        sqlite3 *db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2((root / "pattern" / "StudioVelmora.db").string().c_str(), &db,
-                                  SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt *st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const unsigned char *t = sqlite3_column_text(st, i);
-                row.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
-            }
-            rows.push_back(std::move(row));
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return rows;
+        return QueryFile(root / "pattern" / "StudioVelmora.db", sql);
     }
 
     // What the database holds: its schema and every row of every table, in storage order.

@@ -48,6 +48,8 @@ TEST_P(ValuesTest, MasterData)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ValuesTest, ::testing::Values("xlsx", "xls"));
 
+// The working times are read through the typed cell reader, whose text ends at a NUL: the name
+// is kept whole there too.
 TEST_F(ImportTest, ANonFiniteAmountOrCostRefusesItsRowAlone)
 {
     f->chkCompetExt->setChecked(true);
@@ -58,8 +60,8 @@ TEST_F(ImportTest, ANonFiniteAmountOrCostRefusesItsRowAlone)
               "(E) Riga 5: Numero non valido (infinito o indefinito) nella colonna 11 => Non importata");
 
     RunAccessory(2, Fixture("imp_tempistica_valori.xls"));
-    EXPECT_EQ(Rows("SELECT Codice, CostoDiretto FROM Tempistica ORDER BY rowid"),
-              (Table{{"1001", "1.0"}, {"1003", "3.0"}}));
+    EXPECT_EQ(Rows("SELECT Codice, Denominazione, CostoDiretto FROM Tempistica ORDER BY rowid"),
+              (Table{{"1001", "PRIMO", "1.0"}, {"1003", "TER ZO", "3.0"}}));
     EXPECT_EQ(LogLines("IMP_Tempistica")[1],
               "(E) Riga 5: Numero non valido (infinito o indefinito) nella colonna 14 => Non importata");
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/rtl/clock.h"
 #include "platform/ui/scripted_ui.h"
@@ -15,6 +16,28 @@
 #include "zt_interface_frm.h"
 
 namespace fs = std::filesystem;
+
+// Rows of a query on a database file, opened as another program would, every value as text
+// ("" for NULL).
+inline std::vector<std::vector<std::string>> QueryFile(const fs::path &file, const std::string &sql)
+{
+    std::vector<std::vector<std::string>> rows;
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_stmt *st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(st); ++i) {
+            const unsigned char *t = sqlite3_column_text(st, i);
+            row.emplace_back(t ? reinterpret_cast<const char *>(t) : "");
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+}
 
 // A copy of the default working folder in a temp folder, with absolute folder aliases and
 // the database built from its script, as run.sh prepares it; the test runs inside it with

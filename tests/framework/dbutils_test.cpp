@@ -156,6 +156,68 @@ TEST_F(DbUtils, EachStatementIsItsOwnTransaction)
     EXPECT_EQ(rs.At(0, 0).AsInteger(), 7);
 }
 
+// An import's statements run in one transaction it holds: nobody sees them until it commits,
+// a rollback takes them all back, and a statement that fails inside it is undone alone.
+TEST_F(DbUtils, AHeldTransactionTakesEveryStatementOrNone)
+{
+    db::Connection other;
+    ASSERT_TRUE(other.Open(path_));
+    auto seen = [&] {
+        db::ResultSet rs;
+        EXPECT_TRUE(other.Query("SELECT group_concat(Codice) FROM (SELECT Codice FROM Clienti ORDER BY Codice)", rs));
+        return rs.At(0, 0).AsText();
+    };
+    for (bool commit : {false, true}) {
+        ASSERT_TRUE(db_->HoldTransaction());
+        std::string insert = "INSERT INTO Clienti VALUES('003', 'Verdi', 1)";
+        ASSERT_TRUE(db_->Run(insert, 0, true, -1, true));
+        std::string twice = "INSERT INTO Clienti VALUES('001', 'Doppio', 1)";
+        EXPECT_FALSE(db_->Run(twice, 0, true, -1, true)); // undone alone, the transaction goes on
+        EXPECT_TRUE(db_->InTransaction());
+        EXPECT_EQ(seen(), "001,002");
+        EXPECT_TRUE(db_->ReleaseTransaction(commit));
+        EXPECT_FALSE(db_->InTransaction());
+        EXPECT_EQ(seen(), commit ? "001,002,003" : "001,002");
+    }
+    // The commit is synced; the connection's own level comes back afterwards.
+    db::ResultSet level;
+    ASSERT_TRUE(db_->Connection().Query("PRAGMA synchronous", level));
+    EXPECT_EQ(level.At(0, 0).AsInteger(), 1);
+}
+
+TEST_F(DbUtils, AHeldTransactionIsRefusedWhileAnotherProgramWrites)
+{
+    db::Connection other;
+    ASSERT_TRUE(other.Open(path_));
+    ASSERT_TRUE(other.Execute("BEGIN IMMEDIATE"));
+    ASSERT_TRUE(db_->Connection().Execute("PRAGMA busy_timeout=20"));
+    EXPECT_FALSE(db_->HoldTransaction());
+    EXPECT_EQ(db_->Connection().LastErrorCode(), SQLITE_BUSY);
+    EXPECT_FALSE(db_->HoldsTransaction());
+    ASSERT_TRUE(other.Rollback());
+
+    ASSERT_TRUE(db_->Connection().Execute("PRAGMA query_only=1"));
+    EXPECT_FALSE(db_->HoldTransaction());
+    EXPECT_EQ(db_->Connection().LastErrorCode(), SQLITE_READONLY);
+    ASSERT_TRUE(db_->Connection().Execute("PRAGMA query_only=0"));
+    EXPECT_TRUE(ui_.boxes.empty()); // the caller says it, once
+}
+
+// When SQLite ends a held transaction itself, what follows must not be committed statement by
+// statement.
+TEST_F(DbUtils, NothingRunsAloneOnceAHeldTransactionIsGone)
+{
+    ASSERT_TRUE(db_->HoldTransaction());
+    std::string insert = "INSERT INTO Clienti VALUES('003', 'Verdi', 1)";
+    ASSERT_TRUE(db_->Run(insert, 0, true, -1, true));
+    ASSERT_TRUE(db_->Connection().Rollback()); // as SQLite does after a full disk
+    std::string next = "INSERT INTO Clienti VALUES('004', 'Neri', 1)";
+    EXPECT_FALSE(db_->Run(next, 0, true, -1, true));
+    EXPECT_NE(LastBox().find(L"transazione"), std::wstring::npos);
+    EXPECT_FALSE(db_->ReleaseTransaction(true));
+    EXPECT_EQ(Count("SELECT count(*) FROM Clienti"), 2);
+}
+
 TEST_F(DbUtils, RowCountsAfterEachKindOfStatement)
 {
     struct Case { const char *sql; int mode; int rows; } cases[] = {

@@ -113,6 +113,29 @@ TEST_F(Prototypes, TableIsDroppedAndRecreatedWithItsIndexes)
     EXPECT_TRUE(boxes_.texts.empty());
 }
 
+// An import builds its indexes after its rows: the table comes without them, its index lines
+// checked and kept, and the indexes are made later under the names a plain creation gives.
+TEST_F(Prototypes, IndexesCanBeBuiltAfterTheRows)
+{
+    const std::string proto = Fixture("Competenze.tbl");
+    std::vector<std::string> indexes;
+    ASSERT_TRUE(db_->CreateTableFromDescriptor("Competenze", proto.c_str(), nullptr, &indexes));
+    EXPECT_TRUE(Indexes("Competenze").empty());
+    std::string insert = "INSERT INTO Competenze(Codice) VALUES('001')";
+    ASSERT_TRUE(db_->Run(insert, 0, true, -1, true));
+    ASSERT_TRUE(db_->CreateIndexes("Competenze", indexes));
+    EXPECT_EQ(Indexes("Competenze"), (std::vector<std::string>{"CMPCodice1", "CMPSinonimo"}));
+    EXPECT_FALSE(db_->Run(insert, 0, true, -1, true)); // the unique index holds
+    boxes_.texts.clear();
+
+    // A wrong index line is found when the table is made, before any row.
+    indexes.clear();
+    std::string wrong = Write("Prova.tbl", "a TEXT\n[\ncreate index x_a %TABLE (a)\n");
+    EXPECT_FALSE(db_->CreateTableFromDescriptor("Prova", wrong.c_str(), nullptr, &indexes));
+    EXPECT_EQ(boxes_.texts, std::vector<std::wstring>{L"(E) CREAZIONE INDICE: CORREGGI LA SINTASSI"});
+    EXPECT_TRUE(indexes.empty());
+}
+
 TEST_F(Prototypes, FailuresAreShownAndStopTheCreation)
 {
     struct Case {

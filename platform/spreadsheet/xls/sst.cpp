@@ -7,7 +7,7 @@
 namespace spreadsheet::xls {
 
 std::vector<std::string> ReadSST(const BiffRecord& record,
-                                    std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting) {
+                                 std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting) {
     PieceReader in(record.Pieces(), record.opcode, record.offset);
     in.U32();  // total references: informational only
     const std::uint32_t unique = in.U32();

@@ -21,7 +21,7 @@ struct SstFormatting {
 // data holds ends the table at the last whole string; a string cut off fails
 // with an XlsError.
 std::vector<std::string> ReadSST(const BiffRecord& record,
-                                    std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting = nullptr);
+                                 std::vector<std::pair<std::uint32_t, SstFormatting>>* formatting = nullptr);
 
 struct SstPieces {
     std::vector<std::vector<std::byte>> pieces;  // SST body, then CONTINUE bodies

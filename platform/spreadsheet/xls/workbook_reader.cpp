@@ -681,8 +681,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
     }
     if (!ended) Fail(fmt::format("File .xls troncato: manca il record EOF del foglio \"{}\"", sheet_.name));
     FlushRow();
-    // The rows were filled in blocks rather than cell by cell: count the used range once.
-    sheet_.RowsReplaced();
+    sheet_.RowsReplaced();  // rows were filled in place
     ResolveShared();
     native::Slot(sheet_.native, native::kSheetHead) = std::move(head);
     native::Slot(sheet_.native, native::kSheetTail) = std::move(tail);

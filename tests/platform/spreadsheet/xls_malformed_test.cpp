@@ -199,6 +199,10 @@ TEST(XlsOddOrder, CellsOutOfOrderLandWhereTheirRecordsSay) {
         for (const Cell& c : r.cells) cells.emplace_back(r.index, c.col, c.number);
     }
     EXPECT_EQ(rows, (std::vector<std::uint32_t>{0, 1, 2, 4, 5}));
+    const Sheet& sheet = *book.sheets[0];
+    EXPECT_EQ(std::make_tuple(sheet.FirstUsedRow(), sheet.RowLimit(), sheet.FirstUsedColumn(), sheet.ColumnLimit(),
+                              sheet.CellCount()),
+              std::make_tuple(0u, 6u, 0u, 6u, std::size_t{6}));
     EXPECT_EQ(cells, (std::vector<std::tuple<std::uint32_t, std::uint32_t, double>>{
                          {0, 5, 5}, {1, 0, 3}, {2, 1, 2}, {2, 2, 6}, {2, 3, 4}, {5, 0, 7}}));
 }
