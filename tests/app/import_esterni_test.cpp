@@ -40,7 +40,7 @@ protected:
 
     // Sheet 0 of the general workbook as openpyxl or xlrd reads it: its values, or the number
     // formats and bold fonts of the row's five cells.
-    std::string Dump() const { return Python("'" + general.string() + "'"); }
+    std::string Dump() const { return Python('\'' + general.string() + '\''); }
     std::string Formats(int row) const { return Python("--formats " + std::to_string(row) + " 5 '" + general.string() + "'"); }
     std::string Python(const std::string &args) const
     {
