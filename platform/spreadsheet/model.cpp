@@ -99,9 +99,8 @@ void Sheet::Erase(uint32_t row, uint32_t col)
     }
 }
 
-size_t Sheet::EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2)
+void Sheet::EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2)
 {
-    size_t erased = 0;
     for (auto rit = std::lower_bound(rows.begin(), rows.end(), r1, rowLess); rit != rows.end() && rit->index <= r2;
          ++rit) {
         auto first = std::lower_bound(rit->cells.begin(), rit->cells.end(), c1, cellLess);
@@ -110,12 +109,10 @@ size_t Sheet::EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2)
             removed(last->col);
         if (first == last)
             continue;
-        erased += static_cast<size_t>(last - first);
         rit->cells.erase(first, last);
         if (rit->cells.empty())
             emptied(rit);
     }
-    return erased;
 }
 
 void Sheet::RowsReplaced()

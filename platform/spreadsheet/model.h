@@ -126,8 +126,8 @@ public:
     // Loader fast path: cells in row-major order. Falls back to Put when out of order.
     Cell &AppendCell(uint32_t row, uint32_t col);
     void Erase(uint32_t row, uint32_t col);
-    // Removes the cells of rows r1..r2, columns c1..c2; returns how many there were.
-    size_t EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2);
+    // Removes the cells of rows r1..r2, columns c1..c2.
+    void EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2);
     // After `rows` was filled or rearranged other than through the methods above.
     void RowsReplaced();
     uint32_t AddFormula(Formula f);               // returns the value for Cell::formula

@@ -569,8 +569,40 @@ void writeCols(std::string &out, const std::string &p, const Sheet &sheet)
     out += "</" + p + "cols>";
 }
 
+// Appends the pieces one after the other, without the temporaries `a + b + c` would build: the
+// writer does this for every cell.
+template <typename... Pieces>
+void append(std::string &out, const Pieces &...pieces)
+{
+    (out.append(std::string_view(pieces)), ...);
+}
+
+void appendNumber(std::string &out, uint64_t n)
+{
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+}
+
+void appendNumber(std::string &out, double v)
+{
+    char buf[32];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// "B12" for row 11, column 1.
+void appendCellName(std::string &out, uint32_t row, uint32_t col)
+{
+    char letters[4];
+    size_t n = 0;
+    for (uint64_t c = static_cast<uint64_t>(col) + 1; c; c = (c - 1) / 26)
+        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+    while (n)
+        out += letters[--n];
+    appendNumber(out, static_cast<uint64_t>(row) + 1);
+}
+
 void writeCell(std::string &out, const std::string &p, const Book &book, const Sheet &sheet, uint32_t row,
-               const Cell &c, const std::set<int32_t> &sharedMasters)
+               const Cell &c, const std::set<int32_t> &sharedMasters, std::string &v)
 {
     const Formula *f = c.formula && c.formula <= sheet.formulas.size() ? &sheet.formulas[c.formula - 1] : nullptr;
     // A shared formula whose master cell is gone (its row removed) cannot be written: the cell
@@ -580,11 +612,16 @@ void writeCell(std::string &out, const std::string &p, const Book &book, const S
     // Nor can a formula the loading back end kept only in its own form.
     if (f && f->text.empty() && f->type != Formula::Type::Shared)
         f = nullptr;
-    out += "<" + p + "c r=\"" + CellName(row, c.col) + "\"";
-    if (c.format)
-        out += " s=\"" + std::to_string(c.format) + "\"";
+    append(out, "<", p, "c r=\"");
+    appendCellName(out, row, c.col);
+    out += '"';
+    if (c.format) {
+        out += " s=\"";
+        appendNumber(out, static_cast<uint64_t>(c.format));
+        out += '"';
+    }
     bool value = c.hasCachedValue && c.kind != CellKind::Blank && c.kind != CellKind::Empty;
-    std::string v;
+    v.clear();
     if (value) {
         switch (c.kind) {
         case CellKind::Number:
@@ -592,7 +629,7 @@ void writeCell(std::string &out, const std::string &p, const Book &book, const S
                 out += " t=\"d\"";
                 AppendXmlEscaped(v, book.String(c.text), false);
             } else {
-                v = NumberText(c.number);
+                appendNumber(v, c.number);
             }
             break;
         case CellKind::Text:
@@ -601,7 +638,7 @@ void writeCell(std::string &out, const std::string &p, const Book &book, const S
                 AppendOoxmlText(v, book.String(c.text));
             } else {
                 out += " t=\"s\"";
-                v = std::to_string(c.text);
+                appendNumber(v, static_cast<uint64_t>(c.text));
             }
             break;
         case CellKind::Boolean:
@@ -621,7 +658,7 @@ void writeCell(std::string &out, const std::string &p, const Book &book, const S
     }
     out += ">";
     if (f) {
-        out += "<" + p + "f";
+        append(out, "<", p, "f");
         if (f->type == Formula::Type::Shared)
             out += " t=\"shared\"";
         else if (f->type == Formula::Type::Array)
@@ -633,20 +670,23 @@ void writeCell(std::string &out, const std::string &p, const Book &book, const S
             AppendXmlEscaped(out, f->ref, true);
             out += "\"";
         }
-        if (f->sharedIndex >= 0)
-            out += " si=\"" + std::to_string(f->sharedIndex) + "\"";
+        if (f->sharedIndex >= 0) {
+            out += " si=\"";
+            appendNumber(out, static_cast<uint64_t>(f->sharedIndex));
+            out += '"';
+        }
         out += f->native;
         if (f->text.empty()) {
             out += "/>";
         } else {
             out += ">";
             AppendXmlEscaped(out, f->text, false);
-            out += "</" + p + "f>";
+            append(out, "</", p, "f>");
         }
     }
     if (value)
-        out += "<" + p + "v>" + v + "</" + p + "v>";
-    out += "</" + p + "c>";
+        append(out, "<", p, "v>", v, "</", p, "v>");
+    append(out, "</", p, "c>");
 }
 
 void writeSheetData(std::string &out, const std::string &p, const Book &book, const Sheet &sheet)
@@ -659,15 +699,24 @@ void writeSheetData(std::string &out, const std::string &p, const Book &book, co
                 if (f.type == Formula::Type::Shared && !f.text.empty())
                     sharedMasters.insert(f.sharedIndex);
             }
-    out += "<" + p + "sheetData>";
+    std::string value;
+    append(out, "<", p, "sheetData>");
     for (const Row &r : sheet.rows) {
         if (r.cells.empty() && !r.hidden && r.height < 0 && r.format < 0 && r.native.empty())
             continue;
-        out += "<" + p + "row r=\"" + std::to_string(r.index + 1) + "\"";
-        if (r.format >= 0)
-            out += " s=\"" + std::to_string(r.format) + "\" customFormat=\"1\"";
-        if (r.height >= 0)
-            out += " ht=\"" + NumberText(r.height) + "\" customHeight=\"1\"";
+        append(out, "<", p, "row r=\"");
+        appendNumber(out, static_cast<uint64_t>(r.index) + 1);
+        out += '"';
+        if (r.format >= 0) {
+            out += " s=\"";
+            appendNumber(out, static_cast<uint64_t>(r.format));
+            out += "\" customFormat=\"1\"";
+        }
+        if (r.height >= 0) {
+            out += " ht=\"";
+            appendNumber(out, r.height);
+            out += "\" customHeight=\"1\"";
+        }
         if (r.hidden)
             out += " hidden=\"1\"";
         out += r.native;
@@ -677,10 +726,10 @@ void writeSheetData(std::string &out, const std::string &p, const Book &book, co
         }
         out += ">";
         for (const Cell &c : r.cells)
-            writeCell(out, p, book, sheet, r.index, c, sharedMasters);
-        out += "</" + p + "row>";
+            writeCell(out, p, book, sheet, r.index, c, sharedMasters, value);
+        append(out, "</", p, "row>");
     }
-    out += "</" + p + "sheetData>";
+    append(out, "</", p, "sheetData>");
 }
 
 void writeMergeCells(std::string &out, const std::string &p, const Sheet &sheet)
