@@ -100,11 +100,19 @@ int WorkingTimesImport::ImportTempisticaRow()
     OrvQueryBase *q = db_.Query(kSlot);
     const size_t maxLen = static_cast<size_t>(s_.anaMaxLen);
 
+    // A number cell read as text gives its digits; one that is not finite (possible in .xls)
+    // would give "NAN" or "INF", which no column may store.
+    auto finiteText = [&](int col) {
+        return reader_->lastKind != CELLKIND_NUMBER || FiniteOrRejected(reader_->realValue, col);
+    };
+
     if (!reader_->ReadCell(nRow, kColCode, kReadText)) {
         // The row is skipped, so it is annotated as an error.
         LogRowOutcome(L"Manca il Codice Cliente", true);
         return 0;
     }
+    if (!finiteText(kColCode))
+        return 0;
     const std::wstring code = std::wstring(reader_->BufferText());
     if (Upper(code).find(L"TOTALE") != std::wstring::npos)
         return -1;
@@ -114,6 +122,8 @@ int WorkingTimesImport::ImportTempisticaRow()
         LogRowOutcome(L"Manca la Denominazione Soggetto", true);
         return 0;
     }
+    if (!finiteText(kColName))
+        return 0;
     const std::wstring name = std::wstring(reader_->BufferText());
     if (!Trim(name).empty()) {
         std::wstring shown = name;
@@ -128,8 +138,10 @@ int WorkingTimesImport::ImportTempisticaRow()
     CutToChars(key, maxLen);
     q->AddText(L"Sinonimo", key.c_str(), false);
 
-    std::wstring t = reader_->ReadCell(nRow, kColTime, kReadText) ? std::wstring(reader_->BufferText())
-                                                                  : std::wstring(L"0 ore 0 min");
+    const bool timeRead = reader_->ReadCell(nRow, kColTime, kReadText);
+    if (timeRead && !finiteText(kColTime))
+        return 0;
+    std::wstring t = timeRead ? std::wstring(reader_->BufferText()) : std::wstring(L"0 ore 0 min");
     if (!Trim(t).empty())
         q->AddText(L"TempoRaw", Trim(t).c_str(), false);
     int64_t hours = 0, minutes = 0;

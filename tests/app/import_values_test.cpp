@@ -62,6 +62,11 @@ TEST_F(ImportTest, ANonFiniteAmountOrCostRefusesItsRowAlone)
     RunAccessory(2, Fixture("imp_tempistica_valori.xls"));
     EXPECT_EQ(Rows("SELECT Codice, Denominazione, CostoDiretto FROM Tempistica ORDER BY rowid"),
               (Table{{"1001", "PRIMO", "1.0"}, {"1003", "TER ZO", "3.0"}}));
-    EXPECT_EQ(LogLines("IMP_Tempistica")[1],
-              "(E) Riga 5: Numero non valido (infinito o indefinito) nella colonna 14 => Non importata");
+    const std::vector<std::string> times = LogLines("IMP_Tempistica");
+    ASSERT_GE(times.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(times.begin() + 1, times.begin() + 4),
+              (std::vector<std::string>{
+                  "(E) Riga 5: Numero non valido (infinito o indefinito) nella colonna 14 => Non importata",
+                  "(E) Riga 7: Numero non valido (infinito o indefinito) nella colonna 1 => Non importata",
+                  "(E) Riga 8: Numero non valido (infinito o indefinito) nella colonna 9 => Non importata"}));
 }
