@@ -136,13 +136,16 @@ bool FeesImport::FindCompetenzeStart()
         if (!ParseCompetenzeSubject(&code))
             continue;
         const double amount = ReadCommessaTotal();
-        if (!FiniteOrRejected(amount, nFeesAmountCol))
-            continue;
-        // The listing is accepted: its first subject is the first row written.
+        // The listing is accepted: its first subject is the first row written. An amount SQL
+        // cannot hold costs that row alone, as it would any later one; the run goes on after
+        // its total row.
+        const bool finite = FiniteOrRejected(amount, nFeesAmountCol);
         if (!BeginWriting({{"Competenze", "competenze_SQLite", "cmp"}})) {
             writeRefused_ = true;
             return false;
         }
+        if (!finite)
+            return true;
         OrvQueryBase *q = db_.Query(kSlot);
         q->AddReal(L"Fatturato", amount, false);
         q->AddNow(L"DataIn", 0);

@@ -46,6 +46,7 @@ bool UpdateDatesImport::ImportDateAggiornamento(bool oneWorkbook)
     if (!host_.OpenLog(7, L"FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI"))
         return false;
     for (const ImportSettings::ExternalFile &file : s_.externalFiles) {
+        listFileName_ = file.name;
         if (!RunDateAggiornamentoImport(file.path)) {
             const std::wstring text = rtl::FormatW(L"Importazione fallita! File: %s", file.name.c_str());
             LogLine(text, kError);

@@ -124,7 +124,12 @@ bool ExternalClientsAppend::AppendExternalWorkbook(const std::wstring &path)
     ShowDoneRows(0);
 
     if (nColLimit != nGeneralColLimit) {
-        ui::ShowError(rtl::FormatW(L"File %s: n. Col. incongruente con il file GENERALE_XXXX", path.c_str()));
+        // The workbook is skipped and the others go on: the log and the memo name it, so that
+        // the general workbook saved without its rows does not pass for a complete append.
+        const std::wstring text = rtl::FormatW(L"File %s: n. Col. incongruente con il file GENERALE_XXXX", path.c_str());
+        ui::ShowError(text);
+        LogLine(text, kError);
+        Memo(text);
     } else {
         EnterImportLoop();
         while (Busy() && nRow < nRowLimit) {

@@ -185,18 +185,21 @@ ImportSettings SettingsOf(TfrmMain &form)
 // disabled, a database to write into; then the run, with the page's settings and the window
 // as its host.
 template <typename Run, typename Entry>
-bool RunFromWindow(TfrmMain &form, Entry entry)
+bool RunFromWindow(TfrmMain &form, Entry entry, bool writesDatabase = true)
 {
     if (form.bImportBusy)
         return false;
     if (form.pStepper)
         form.pStepper->Disable(1);
-    if (!form.pDatabase || !form.pDatabase->IsConnected()) {
+    const bool connected = form.pDatabase && form.pDatabase->IsConnected();
+    if (writesDatabase && !connected) {
         ui::ShowError(L"Database non collegato");
         return false;
     }
+    // A run that writes no table is given an unconnected database object when there is none.
+    OrvSQLite_DBUtils unconnected(3, 0);
     FormImportHost host(form);
-    Run run(SettingsOf(form), *form.pDatabase, host);
+    Run run(SettingsOf(form), form.pDatabase ? *form.pDatabase : unconnected, host);
     return entry(run);
 }
 
@@ -204,11 +207,7 @@ bool RunFromWindow(TfrmMain &form, Entry entry)
 
 bool TfrmMain::ImportAnagrafiche()
 {
-    if (!RunFromWindow<MasterDataImport>(*this, [](MasterDataImport &run) { return run.ImportAnagrafiche(); }))
-        return false;
-    // The report's types come from Adempimenti, which this run has renumbered.
-    LoadReportTypes();
-    return true;
+    return RunFromWindow<MasterDataImport>(*this, [](MasterDataImport &run) { return run.ImportAnagrafiche(); });
 }
 
 bool TfrmMain::ImportCompetenze()
@@ -221,10 +220,10 @@ bool TfrmMain::ImportTempistica()
     return RunFromWindow<WorkingTimesImport>(*this, [](WorkingTimesImport &run) { return run.ImportTempistica(); });
 }
 
-bool TfrmMain::ImportDateAggiornamento(bool fromExternalFiles)
+bool TfrmMain::ImportDateAggiornamento(bool oneWorkbook)
 {
     return RunFromWindow<UpdateDatesImport>(
-        *this, [&](UpdateDatesImport &run) { return run.ImportDateAggiornamento(!fromExternalFiles); });
+        *this, [&](UpdateDatesImport &run) { return run.ImportDateAggiornamento(oneWorkbook); });
 }
 
 bool TfrmMain::ImportEsterni()
@@ -234,5 +233,5 @@ bool TfrmMain::ImportEsterni()
         if (run.GeneralFileMissing())
             Form()->tbMainFile->setFocus();
         return ok;
-    });
+    }, false);
 }

@@ -191,8 +191,12 @@ void ImportRun::WritingRefused()
 
 void ImportRun::SayNotImported()
 {
+    // A file of a list is named, so that the user knows which one to look at again.
     const std::wstring line =
-        rtl::FormatW(L"%s NON importato: i dati già memorizzati non sono stati modificati", summaryName_);
+        listFileName_.empty()
+            ? rtl::FormatW(L"%s NON importato: i dati già memorizzati non sono stati modificati", summaryName_)
+            : rtl::FormatW(L"%s '%s' NON importato: i dati già memorizzati non sono stati modificati",
+                           summaryName_, listFileName_.c_str());
     LogLine(line, kInfo);
     Memo(line);
 }

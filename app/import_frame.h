@@ -94,6 +94,9 @@ public:
     bool FindFirstDataRow(bool search);
     // The row's annotation line in the error form (isError) or the warning form; returns isError.
     bool LogRowOutcome(const std::wstring &text, bool isError);
+    // The subject name key by which every import stores a subject: the name's lower-case
+    // accented vowels folded, then the synonym key.
+    static std::wstring NormalizeName(const std::wstring &name);
 
     // Row cursors of the running workbook.
     int nCellKind = 0, nRowLimit = 0, nColLimit = 0, nFirstRow = 0, nFirstCol = 0, nRow = 0;
@@ -166,8 +169,6 @@ protected:
     // its procedure says so.
     void EndImportRun(bool progressToMaximum);
 
-    // The subject name key of name: its vowels folded, then the synonym key.
-    static std::wstring NormalizeName(const std::wstring &name);
     // A real read from a cell that SQL cannot hold (infinite or not a number): the row gets the
     // error annotation naming its column. True when the value is fine.
     bool FiniteOrRejected(double value, int col);
@@ -176,6 +177,9 @@ protected:
     OrvSQLite_DBUtils &db_;
     ImportHost &host_;
     const wchar_t *summaryName_;
+    // The name the list shows for the file being run, for the runs of a files list; empty for
+    // the run of one workbook.
+    std::wstring listFileName_;
 
 private:
     // Says (a box and a log line) why the database took nothing, from the connection's last failure.

@@ -53,7 +53,8 @@ public:
 
     bool ImportCompetenze();
     bool RunCompetenzeImport();
-    // Finds the start mark, the layout and the first subject, and inserts that subject.
+    // Finds the start mark, the layout and the first subject, and inserts that subject (a subject
+    // whose amount is refused gets its annotation). True when the listing was accepted.
     bool FindCompetenzeStart();
     bool NextCompetenzeSubject();
     bool ParseCompetenzeSubject(std::wstring *code);

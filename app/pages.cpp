@@ -118,7 +118,7 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             ok = ImportTempistica();
             break;
         case 3:
-            ok = ImportDateAggiornamento(false);
+            ok = ImportDateAggiornamento(true);
             break;
         default:
             pStepper->Disable(2);
@@ -137,7 +137,7 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             ImportEsterni(); // the wizard moves on whatever its outcome
             break;
         case 1:
-            if (!ImportDateAggiornamento(true))
+            if (!ImportDateAggiornamento(false))
                 return;
             break;
         default:

@@ -73,8 +73,7 @@ bool TfrmMain::ProduceReport()
     s.destFolder = f.tbDestFolder->text().toStdWString();
     // The report type names the output: characters a file name cannot hold are replaced.
     s.reportType = window_rules::FileNameSafe(f.cboReportType->currentText().toStdWString());
-    nReportTypeIndex = SelectedAdempimentoID();
-    s.adempimentoId = nReportTypeIndex;
+    s.adempimentoId = SelectedAdempimentoID();
     s.jobType = ItemIndex(f.cboJobType);
     s.refDay = dtReference.Day();
     s.refMonth = nRefMonth;

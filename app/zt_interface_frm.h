@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "framework/orvdate.h"
-#include "framework/setsyn.h"
-#include "framework/xlcolumndecoder.h"
 
 class QAction;
 class QButtonGroup;
@@ -109,17 +107,13 @@ public:
     // The AdempimentoID kept with the chosen report type; -1 when none is chosen.
     int SelectedAdempimentoID() const;
 
-    // --- subject names ----------------------------------------------------------
-    // Computes the synonym key of name into synKey (read its wide or narrow key after).
-    void NormalizeName(const wchar_t *name);
-
     // --- procedures run by the wizard's second step ------------------------------
     // Each fills its run's settings from the pages and lends it the window (import_form.cpp,
     // report_form.cpp); the runs live in units of their own (imports.h, report.h).
     bool ImportAnagrafiche();
     bool ImportCompetenze();
     bool ImportTempistica();
-    bool ImportDateAggiornamento(bool fromExternalFiles);
+    bool ImportDateAggiornamento(bool oneWorkbook);
     bool ImportEsterni();
     bool ProduceReport();
 
@@ -154,7 +148,6 @@ public:
     bool bImportBusy = false;
     bool bStopRequested = false;
     bool bExternalMode = false;
-    int nReportTypeIndex = 0;
     int nRefMonth = 0;
 
     std::unique_ptr<OrvWinStepper> pStepper;
@@ -166,8 +159,6 @@ public:
     OrvDate dtScratch;   // scratch date of the freshness check and the output name
     OrvDate dtToday;     // today, as of the construction of the form
     OrvDate dtReference; // the report's reference date, shown in dtpDataRif
-    OrvSetSyn synKey;    // synonym keys of subject names
-    OrvXLColumn xlColumn;
 
     std::wstring sSql;
 

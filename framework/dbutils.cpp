@@ -6,6 +6,8 @@
 #include "platform/ui/ui.h"
 #include "platform/rtl/text.h"
 
+#include <sstream>
+
 OrvDBUtils::OrvDBUtils(int queries, uint32_t tableMask) : count_(queries), tableMask_(tableMask)
 {
     status_.Set(2);
@@ -343,6 +345,15 @@ bool IndexNameBounds(const std::string &line, size_t &begin, size_t &end)
     return true;
 }
 
+// A statement that creates an index which constrains no row: "CREATE INDEX" (any letter case,
+// any blanks between the words) at its start.
+bool IsPlainIndex(const std::string &line)
+{
+    std::istringstream words(AsciiLower(line));
+    std::string create, index;
+    return words >> create >> index && create == "create" && index == "index";
+}
+
 } // namespace
 
 bool OrvDBUtils::CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix)
@@ -449,7 +460,10 @@ bool OrvDBUtils::CreateTableFromDescriptor(const char *table, const char *protot
             file.Close();
             return false;
         }
-        if (deferredIndexes) {
+        // Only a plain index can wait for the rows: a unique index (or any other statement)
+        // constrains the rows, so it must stand before them, where INSERT OR IGNORE leaves out
+        // a row that breaks it instead of the whole build failing at the end.
+        if (deferredIndexes && IsPlainIndex(line)) {
             deferredIndexes->push_back(line);
             continue;
         }

@@ -79,8 +79,9 @@ public:
     // "%TABLE" the table); every index gets a name not yet used. A failure has been
     // shown in an "Errore!" box; what was done before it stays.
     bool CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix);
-    // The same with the index statements checked and kept in deferredIndexes ("%PFX" replaced)
-    // instead of run, when it is given: an import builds its indexes after its rows.
+    // The same with the plain index statements checked and kept in deferredIndexes ("%PFX"
+    // replaced) instead of run, when it is given: an import builds them after its rows. A unique
+    // index, or any other statement of the section, is run at once: it constrains the rows.
     bool CreateTableFromDescriptor(const char *table, const char *prototype, const char *indexPrefix,
                                    std::vector<std::string> *deferredIndexes);
     // Runs index statements kept by CreateTableFromDescriptor on the table, each under a name not

@@ -489,13 +489,6 @@ bool Connection::Query(std::string_view sql, ResultSet &rows)
 bool Connection::Begin() { return ExecuteCached("BEGIN", {}); }
 bool Connection::Commit() { return ExecuteCached("COMMIT", {}); }
 
-bool Connection::Checkpoint()
-{
-    if (!db_)
-        return FailText("Database non aperto", "PRAGMA wal_checkpoint");
-    int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    return rc == SQLITE_OK || Fail(rc, "PRAGMA wal_checkpoint");
-}
 bool Connection::Rollback() { return ExecuteCached("ROLLBACK", {}); }
 
 bool Connection::InTransaction() const { return db_ && sqlite3_get_autocommit(db_.get()) == 0; }

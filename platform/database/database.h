@@ -138,10 +138,6 @@ public:
     bool Rollback();
     bool InTransaction() const;
 
-    // Copies the write-ahead log into the database file and syncs it, so that every
-    // commit so far survives a power cut; without WAL there is nothing to do.
-    bool Checkpoint();
-
     // "wal", "delete", ...; empty after a failure.
     std::string JournalMode();
 

@@ -124,21 +124,6 @@ TEST(Form, NumbersOutsideTheirRangeAreRefusedWhereTyped)
     EXPECT_EQ(user.Verify(), "");
 }
 
-// Subject keys fold the lower-case accented vowels only; the key builder does the rest.
-TEST(Form, NormalizeNameFoldsLowerCaseAccentsOnly)
-{
-    TestApp();
-    TfrmMain form;
-    struct {
-        const wchar_t *name, *key;
-    } cases[] = {{L"Società Più", L"SocietaPiù"}, {L"CAFFÈ", L"CAFFÈ"}, {L"", L""}, {L"D'Amico è", L"DAmicoe"}};
-    for (auto &c : cases) {
-        form.NormalizeName(c.name);
-        EXPECT_EQ(std::wstring(form.synKey.WideKey()), c.key) << c.name;
-    }
-    form.Form()->chkSaveOpt->setChecked(false);
-}
-
 // With the dashboard shown, the report's own fields keep the larger part of the page, so
 // that the source file and the output folder stay readable at the window's usual size.
 TEST(Form, DashboardLeavesTheReportFieldsTheLargerPart)

@@ -40,6 +40,24 @@ TEST_P(UpdateDatesTest, CodesArePaddedOrKeptAndBadRowsRefused)
     EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString("11"));
 }
 
+// A prototype may make the code unique: a later row of a code already loaded is left out
+// without a word, the rest stored, and the plain index still built after the rows.
+TEST_P(UpdateDatesTest, AUniqueKeyOfThePrototypeLeavesOutLaterRowsOfACode)
+{
+    Exec("CREATE TABLE Anagrafiche (Codice TEXT);");
+    Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl",
+         "; Index prefix: date\r\n Codice TEXT,\r\n Esterno TEXT,\r\n DataAggio TEXT,\r\n DataIn TEXT\r\n"
+         "[INDICI]\r\nCREATE UNIQUE INDEX %PFX_Codice ON %TABLE (Codice)\r\n"
+         "CREATE INDEX %PFX_Data ON %TABLE (DataAggio)\r\n");
+    RunAccessory(3, Fixture(Name("imp_date")));
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00001234"}, {"123456789"}, {"1234  "}, {std::string(127, 'C')}}));
+    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE tbl_name = 'DateAggiornamento' AND type = 'index' "
+                   "ORDER BY name"),
+              (Table{{"date_Codice"}, {"date_Data"}}));
+    EXPECT_EQ(LogLines("IMP_DateAggiornamento").back(), "Si sono verificati Errori (5) e/o Warnings(1)");
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, UpdateDatesTest, ::testing::Values("xlsx", "xls"));
 
 class ExternalDatesTest : public ImportTest {
@@ -91,6 +109,18 @@ TEST_F(ExternalDatesTest, RowsAreAddedMarkedAndOneLogCoversTheList)
                              }));
 }
 
+// The external files add to the table as it stands: its unique key leaves out a code already
+// there without a word.
+TEST_F(ExternalDatesTest, AUniqueKeyLeavesOutACodeAlreadyThere)
+{
+    Exec(kTables);
+    Exec("CREATE UNIQUE INDEX date_Codice ON DateAggiornamento (Codice);");
+    PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA"}});
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"), (Table{{"00000011"}, {"00000021"}}));
+    EXPECT_EQ(ExternalLog().back(), "Si sono verificati Errori (1) e/o Warnings(0)");
+}
+
 TEST_F(ExternalDatesTest, AFileThatIsNoWorkbookStopsTheList)
 {
     Exec(kTables);
@@ -117,7 +147,8 @@ TEST_F(ExternalDatesTest, AFileThatFailsToBeWrittenAddsNoneOfItsRows)
               (Table{{"00000001"}, {"00000011"}, {"00000011"}}));
     const auto log = ExternalLog();
     EXPECT_NE(std::find(log.begin(), log.end(), "Errore bloccante sulla query di inserimento alla riga 2"), log.end());
-    EXPECT_NE(std::find(log.begin(), log.end(),
-                        "File delle date di aggiornamento NON importato: i dati già memorizzati non sono stati modificati"),
-              log.end());
+    const std::string refused =
+        "File delle date di aggiornamento 'bPN' NON importato: i dati già memorizzati non sono stati modificati";
+    EXPECT_NE(std::find(log.begin(), log.end(), refused), log.end());
+    EXPECT_TRUE(MemoHas(refused));
 }

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <cstdio>
 
+#include "framework/sqlite_dbutils.h"
 #include "import_fixture.h"
 
 using ui::Answer;
@@ -86,8 +87,35 @@ TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
     ASSERT_EQ(Formats(3), "General\t000\tGeneral bold\t#,##0.00\tGeneral\n");
     for (int row : {4, 5, 6})
         EXPECT_EQ(Formats(row), "000\t000\tGeneral bold\t#,##0.00\tGeneral\n") << row;
+    // The workbook of another column count is skipped: the log and the memo name it, and the
+    // run does not pass for a regular one.
+    const std::string skipped = "File " + (general.parent_path() / "tank" / Name("c")).string() +
+                                ": n. Col. incongruente con il file GENERALE_XXXX";
+    EXPECT_EQ(Log(), (std::vector<std::string>{"FILE DELLE ANNOTAZIONI FASE DI ACCODAMENTI DATI DEI CLIENTI ESTERNI",
+                                               skipped, "Importazione Files delle contabilità esterne CON ERRORI",
+                                               "Si sono verificati Errori (1) e/o Warnings(0)"}));
+    EXPECT_EQ(MemoTail(4), (std::vector<std::string>{skipped, "Importazione Files delle contabilità esterne CON ERRORI",
+                                                     "Si sono verificati Errori (1) e/o Warnings(0)",
+                                                     "Controlla il file LOG"}));
+}
+
+TEST_P(ExternalAppendTest, AllWorkbooksAppendedIsARegularRun)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}});
+    f->act02_Verify->trigger();
+    EXPECT_NE(Slurp(general), before);
     EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
     EXPECT_FALSE(fs::exists(root / "IMP_Clienti_Esterni.LOG")); // a clean run
+}
+
+// The append writes no table: it runs without the database.
+TEST_P(ExternalAppendTest, TheDatabaseIsNotNeeded)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}});
+    form->pDatabase->Connect(false);
+    f->act02_Verify->trigger();
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
+    EXPECT_NE(Dump().find("T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"), std::string::npos);
 }
 
 TEST_P(ExternalAppendTest, AFailingWorkbookLeavesTheGeneralWorkbookUntouched)

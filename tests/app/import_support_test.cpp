@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "import_frame.h"
 #include "import_support.h"
 
 using namespace imports;
@@ -61,4 +62,14 @@ TEST(ImportRules, CutsCountCharacters)
     EXPECT_EQ(s, L"àèìòù€");
     EXPECT_EQ(Upper(L"contabilità"), L"CONTABILITÀ");
     EXPECT_EQ(Trim(L"  a b \t"), L"a b");
+}
+
+// Subject keys fold the lower-case accented vowels only; the key builder does the rest.
+TEST(ImportRules, NormalizeNameFoldsLowerCaseAccentsOnly)
+{
+    struct {
+        const wchar_t *name, *key;
+    } cases[] = {{L"Società Più", L"SocietaPiù"}, {L"CAFFÈ", L"CAFFÈ"}, {L"", L""}, {L"D'Amico è", L"DAmicoe"}};
+    for (auto &c : cases)
+        EXPECT_EQ(ImportRun::NormalizeName(c.name), c.key) << c.name;
 }

@@ -59,6 +59,16 @@ TEST_F(ImportTest, ANonFiniteAmountOrCostRefusesItsRowAlone)
     EXPECT_EQ(LogLines("IMP_Competenze")[1],
               "(E) Riga 5: Numero non valido (infinito o indefinito) nella colonna 11 => Non importata");
 
+    // The first subject's amount too: the listing is read all the same.
+    RunAccessory(1, Fixture("imp_competenze_primo_valori.xls"));
+    EXPECT_EQ(Rows("SELECT Codice, Fatturato FROM Competenze ORDER BY rowid"), (Table{{"00000002", "20.0"}}));
+    EXPECT_EQ(LogLines("IMP_Competenze"),
+              (std::vector<std::string>{
+                  "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE COMPETENZE",
+                  "(E) Riga 3: Numero non valido (infinito o indefinito) nella colonna 11 => Non importata",
+                  "Importazione File delle competenze CON ERRORI",
+                  "Si sono verificati Errori (1) e/o Warnings(0)"}));
+
     RunAccessory(2, Fixture("imp_tempistica_valori.xls"));
     EXPECT_EQ(Rows("SELECT Codice, Denominazione, CostoDiretto FROM Tempistica ORDER BY rowid"),
               (Table{{"1001", "PRIMO", "1.0"}, {"1003", "TER ZO", "3.0"}}));

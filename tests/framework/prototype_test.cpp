@@ -113,20 +113,25 @@ TEST_F(Prototypes, TableIsDroppedAndRecreatedWithItsIndexes)
     EXPECT_TRUE(boxes_.texts.empty());
 }
 
-// An import builds its indexes after its rows: the table comes without them, its index lines
-// checked and kept, and the indexes are made later under the names a plain creation gives.
-TEST_F(Prototypes, IndexesCanBeBuiltAfterTheRows)
+// An import builds its plain indexes after its rows: the table comes with its unique index
+// only (it must hold for the rows), the plain index lines checked and kept, and made later
+// under the names a plain creation gives.
+TEST_F(Prototypes, PlainIndexesCanBeBuiltAfterTheRows)
 {
     const std::string proto = Fixture("Competenze.tbl");
     std::vector<std::string> indexes;
     ASSERT_TRUE(db_->CreateTableFromDescriptor("Competenze", proto.c_str(), nullptr, &indexes));
-    EXPECT_TRUE(Indexes("Competenze").empty());
+    EXPECT_EQ(Indexes("Competenze"), std::vector<std::string>{"CMPCodice1"});
     std::string insert = "INSERT INTO Competenze(Codice) VALUES('001')";
     ASSERT_TRUE(db_->Run(insert, 0, true, -1, true));
+    EXPECT_FALSE(db_->Run(insert, 0, true, -1, true)); // the unique index holds from the start
+    boxes_.texts.clear();
+    std::string ignored = "INSERT OR IGNORE INTO Competenze(Codice) VALUES('001')";
+    ASSERT_TRUE(db_->Run(ignored, 0, true, -1, true));
     ASSERT_TRUE(db_->CreateIndexes("Competenze", indexes));
     EXPECT_EQ(Indexes("Competenze"), (std::vector<std::string>{"CMPCodice1", "CMPSinonimo"}));
-    EXPECT_FALSE(db_->Run(insert, 0, true, -1, true)); // the unique index holds
-    boxes_.texts.clear();
+    EXPECT_EQ(db_->CountRows("Competenze"), 1);
+    EXPECT_TRUE(boxes_.texts.empty());
 
     // A wrong index line is found when the table is made, before any row.
     indexes.clear();

@@ -305,28 +305,3 @@ TEST_F(DbFile, CachedStatementsFollowTheSchemaAndReleaseTheFile)
 }
 
 } // namespace
-
-TEST_F(DbFile, CheckpointPutsCommittedRowsIntoTheDatabaseFile)
-{
-    db::Connection conn;
-    ASSERT_TRUE(conn.Open(path_)) << conn.LastError();
-    ASSERT_EQ(conn.JournalMode(), "wal");
-    ASSERT_TRUE(conn.Execute("INSERT INTO t VALUES(4, 'D''Amico', 1.0)"));
-
-    // Counts the rows the database file itself holds, ignoring the write-ahead log.
-    auto rowsInFile = [&] {
-        sqlite3 *raw = nullptr;
-        std::string uri = "file:" + path_ + "?immutable=1";
-        EXPECT_EQ(sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr), SQLITE_OK);
-        sqlite3_stmt *st = nullptr;
-        int n = -1;
-        if (sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM t", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        sqlite3_close(raw);
-        return n;
-    };
-    EXPECT_EQ(rowsInFile(), 3);
-    ASSERT_TRUE(conn.Checkpoint()) << conn.LastError();
-    EXPECT_EQ(rowsInFile(), 4);
-}
