@@ -20,13 +20,12 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "app/imports.h"
+#include "app/imports/imports.h"
 #include "framework/sqlite_dbutils.h"
 #include "platform/rtl/locale.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
-#include "tests/app/import_host.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -43,6 +42,20 @@ double CpuSeconds()
 namespace {
 
 // Answers every box with Yes and prints it.
+// A host without a window: the run's log is written, the rest dropped.
+class QuietImportHost final : public ImportHost {
+public:
+    void Memo(const std::wstring &) override {}
+    void Progress(int, int) override {}
+    void ShowTotalRows(int) override {}
+    void ShowDoneRows(int) override {}
+    void DoneRowsFromTotal() override {}
+    void EnterLoop() override {}
+    void LeaveLoop() override {}
+    void ProcessMessages() override {}
+    bool TakeStopRequest() override { return false; }
+};
+
 class SilentUi final : public ui::UserInterface {
 public:
     ui::Answer MessageBox(const std::wstring &caption, const std::wstring &text, ui::Icon, ui::Buttons) override
@@ -233,9 +246,11 @@ int main(int argc, char *argv[])
                 OrvSQLite_DBUtils base(3, 0);
                 base.SetDatabase(db.string().c_str());
                 base.Connect(true);
-                HeadlessImportHost host(base, root / "pattern", root);
+                QuietImportHost host;
                 ImportSettings settings;
                 settings.path = workbook.wstring();
+                settings.logFolder = root.wstring();
+                settings.patternFolder = (root / "pattern").string();
                 MasterDataImport import(settings, base, host);
                 if (run == 0) {
                     ResetPeak();

@@ -5,30 +5,19 @@
 #include <cstdio>
 #include <string>
 
-#include "app/report.h"
+#include "app/report/report.h"
 #include "framework/sqlite_dbutils.h"
 #include "platform/rtl/text.h"
 #include "platform/ui/ui.h"
 
 namespace {
 
-class QuietHost : public ReportHost {
+// The run's log is written as the window would write it; the memo and the progress bar are
+// dropped.
+class QuietHost : public RunHost {
 public:
-    QuietHost(OrvDBUtils &db, std::string pattern) : db_(db), pattern_(std::move(pattern)) {}
-    bool OpenLog(int, const std::wstring &) override { return true; }
-    void Log(int, const std::wstring &) override {}
-    void CloseLog() override {}
     void Memo(const std::wstring &) override {}
     void Progress(int, int) override {}
-    bool CreateTableFromPrototype(const char *table, const char *prototype, const char *prefix) override
-    {
-        std::string path = pattern_ + "/" + prototype + ".tbl";
-        return db_.CreateTableFromDescriptor(table, path.c_str(), prefix);
-    }
-
-private:
-    OrvDBUtils &db_;
-    std::string pattern_;
 };
 
 } // namespace
@@ -47,7 +36,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    QuietHost host(db, argv[4]);
+    QuietHost host;
     ReportSettings s;
     s.sourcePath = rtl::Widen(argv[2]);
     s.destFolder = rtl::Widen(argv[3]);
@@ -57,6 +46,7 @@ int main(int argc, char **argv)
     s.timesCostsOn = true;
     s.specificTime = true;
     s.outputDate = L"2024-06-30";
+    s.patternFolder = argv[4];
 
     const auto start = std::chrono::steady_clock::now();
     ReportRun run(s, db, host);

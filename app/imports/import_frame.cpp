@@ -1,0 +1,490 @@
+// The frame shared by the imports: the protocol of a run, the workbook, busy state and stop
+// request, progress, the writing of the run's tables in one transaction, the row annotations of
+// the run log and the summary that ends a run.
+#include "import_frame.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "app/run/table_prototypes.h"
+#include "framework/querybase.h"
+#include "framework/setsyn.h"
+#include "framework/sqlite_dbutils.h"
+#include "import_support.h"
+#include "platform/database/database.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/text.h"
+#include "platform/ui/ui.h"
+
+using namespace imports;
+using run::kError;
+using run::kInfo;
+using run::kWarning;
+
+namespace {
+const wchar_t *const kNothingChanged = L"Importazione non eseguita: i dati memorizzati non sono stati modificati.";
+} // namespace
+
+ImportRun::ImportRun(const ImportSettings &settings, OrvSQLite_DBUtils *db, ImportHost &host, Procedure procedure)
+    : s_(settings), db_(db), host_(host), procedure_(std::move(procedure))
+{
+}
+
+ImportRun::~ImportRun()
+{
+    // A run left by an exception takes nothing with it: its rows are rolled back and the window
+    // is given back.
+    if (writing_)
+        AbandonWriting();
+    if (inLoop_)
+        LeaveImportLoop();
+}
+
+// ---- the protocol ----
+
+bool ImportRun::Run() { return procedure_.overList ? RunList() : RunOne(); }
+
+bool ImportRun::RunOne()
+{
+    // The workbook is read before anything is written: a file that is no workbook leaves the
+    // stored data, and the log of the last run, alone.
+    if (!OpenSource(s_.path))
+        return false;
+    if (!host_.OpenLog(run::LogPath(s_.logFolder, procedure_.log), procedure_.logTitle)) {
+        ReleaseSource();
+        return false;
+    }
+    if (!Ready()) {
+        ReleaseSource();
+        return false;
+    }
+    const Outcome outcome = RunSource();
+    // A run that failed or was stopped leaves its log open, as far as it went.
+    if (outcome == Outcome::Done || outcome == Outcome::NotWritten)
+        host_.CloseLog();
+    return outcome == Outcome::Done;
+}
+
+bool ImportRun::RunList()
+{
+    if (s_.externalFiles.empty()) {
+        ui::ShowError(L"Non ci sono file da importare nella lista");
+        return false;
+    }
+    if (!host_.OpenLog(run::LogPath(s_.logFolder, procedure_.log), procedure_.logTitle))
+        return false;
+    if (!BeforeList())
+        return false;
+    bool ok = true;
+    for (const ImportSettings::ExternalFile &file : s_.externalFiles) {
+        listFile_ = &file;
+        if (!Ready() || !OpenSource(file.path) || RunSource() != Outcome::Done) {
+            const std::wstring text = rtl::FormatW(L"Importazione fallita! File: %s", file.name.c_str());
+            LogLine(text, kError);
+            ui::ShowError(text);
+            ok = false;
+            break;
+        }
+    }
+    ok = AfterList(ok);
+    host_.CloseLog();
+    return ok;
+}
+
+ImportRun::Outcome ImportRun::RunSource()
+{
+    SetProgressPosition(0);
+    if (OrvQueryBase *q = Query())
+        q->SetTable(procedure_.table);
+
+    const Start start = FindStart();
+    if (start == Start::Failed) {
+        ReleaseSource();
+        return Outcome::Failed;
+    }
+    if (start == Start::NotWritten) {
+        WritingRefused();
+        return Outcome::NotWritten;
+    }
+    const bool looped = start == Start::Rows;
+    if (looped) {
+        if (db_ && !writing_ && !BeginWriting(procedure_.tables)) {
+            WritingRefused();
+            return Outcome::NotWritten;
+        }
+        BeforeRows();
+        EnterImportLoop();
+        while (busy_ && nRow < nRowLimit) {
+            if (RowTopStopsRun())
+                return Outcome::Stopped;
+            if (OrvQueryBase *q = Query())
+                q->Reset(false);
+            const Row row = ImportRow();
+            if (row == Row::Last)
+                break;
+            if (row == Row::Insert && !InsertBuiltRow()) {
+                AbandonWriting();
+                break;
+            }
+            ++nRow;
+        }
+    }
+    AfterRows(looped);
+    EndImportRun();
+    return Outcome::Done;
+}
+
+// ---- workbook ----
+
+bool ImportRun::OpenImportWorkbook(const std::wstring &path)
+{
+    ReleaseWorkbook();
+    written_ = false;
+    book_.reset(CreateBookForPath(path));
+    if (!book_) {
+        ui::ShowError(L"Apertura file di importazione fallita");
+        return false;
+    }
+    // An import never saves the workbook it reads: it is loaded without what a save would need.
+    if (!book_->LoadFileForReading(path) || (sheet_ = book_->SheetAt(0)) == nullptr) {
+        ReleaseWorkbook();
+        ui::ShowError(L"Apertura file di importazione fallita");
+        return false;
+    }
+    return true;
+}
+
+void ImportRun::ReleaseWorkbook()
+{
+    cachedRow_ = -1;
+    cachedCells_ = {};
+    sheet_ = nullptr;
+    book_.reset();
+}
+
+const spreadsheet::Cell *ImportRun::CellAt(int row, int col) const
+{
+    if (row != cachedRow_) {
+        cachedCells_ = sheet_->CellsInRow(row);
+        cachedRow_ = row;
+    }
+    for (const spreadsheet::Cell &cell : cachedCells_)
+        if (static_cast<int>(cell.col) >= col)
+            return static_cast<int>(cell.col) == col ? &cell : nullptr;
+    return nullptr;
+}
+
+int ImportRun::CellKindAt(int row, int col) const
+{
+    const spreadsheet::Cell *cell = CellAt(row, col);
+    return cell ? static_cast<int>(cell->kind) : CELLKIND_EMPTY;
+}
+
+std::wstring ImportRun::CellText(int row, int col) const
+{
+    const spreadsheet::Cell *cell = CellAt(row, col);
+    if (!cell || cell->kind != spreadsheet::CellKind::Text)
+        return {};
+    std::wstring text = sheet_->TextOf(*cell);
+    std::replace(text.begin(), text.end(), L'\0', L' ');
+    return text;
+}
+
+double ImportRun::CellNumber(int row, int col) const
+{
+    const spreadsheet::Cell *cell = CellAt(row, col);
+    return cell && (cell->kind == spreadsheet::CellKind::Number || cell->kind == spreadsheet::CellKind::Boolean)
+               ? cell->number
+               : 0;
+}
+
+// ---- writing ----
+
+bool ImportRun::BeginWriting(const std::vector<Table> &tables)
+{
+    indexes_.clear();
+    written_ = false;
+    if (!db_->HoldTransaction()) {
+        ShowWriteFailure(true);
+        return false;
+    }
+    writing_ = true;
+    const TablePrototypes prototypes(*db_, s_.patternFolder);
+    for (const Table &t : tables) {
+        std::vector<std::string> lines;
+        if (!prototypes.Recreate(t.name, t.prototype, t.prefix, &lines)) {
+            AbandonWriting();
+            return false;
+        }
+        indexes_.emplace_back(t.name, std::move(lines));
+    }
+    return true;
+}
+
+bool ImportRun::FinishWriting()
+{
+    if (!writing_)
+        return false;
+    writing_ = false;
+    bool ok = true;
+    for (const auto &[table, lines] : indexes_)
+        if (!(ok = db_->CreateIndexes(table.c_str(), lines)))
+            break; // its boxes are shown
+    indexes_.clear();
+    if (!ok) {
+        db_->ReleaseTransaction(false);
+        return false;
+    }
+    if (!db_->ReleaseTransaction(true)) {
+        ShowWriteFailure(false);
+        return false;
+    }
+    written_ = true;
+    return true;
+}
+
+void ImportRun::AbandonWriting()
+{
+    if (!writing_)
+        return;
+    writing_ = false;
+    indexes_.clear();
+    db_->ReleaseTransaction(false);
+}
+
+void ImportRun::ShowWriteFailure(bool atStart)
+{
+    const db::Connection &conn = db_->Connection();
+    std::wstring cause;
+    switch (conn.LastErrorCode()) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        cause = L"Il database è in uso da un altro programma.";
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        cause = L"Il database non può essere modificato: il file è in sola lettura.";
+        break;
+    default:
+        cause = (atStart ? L"Impossibile scrivere nel database:\r\n" : L"Salvataggio nel database non riuscito:\r\n") +
+                rtl::Widen(conn.LastError());
+        break;
+    }
+    LogLine(cause, kError);
+    ui::ShowError(cause + L"\r\n" + kNothingChanged);
+}
+
+void ImportRun::WritingRefused()
+{
+    if (inLoop_)
+        LeaveImportLoop();
+    ReleaseSource();
+    SayNotImported();
+}
+
+void ImportRun::SayNotImported()
+{
+    // A file of a list is named, so that the user knows which one to look at again.
+    const std::wstring line =
+        !listFile_
+            ? rtl::FormatW(L"%s NON importato: i dati già memorizzati non sono stati modificati", procedure_.summaryName)
+            : rtl::FormatW(L"%s '%s' NON importato: i dati già memorizzati non sono stati modificati",
+                           procedure_.summaryName, listFile_->name.c_str());
+    LogLine(line, kInfo);
+    Memo(line);
+}
+
+OrvQueryBase *ImportRun::Query() const { return db_ && procedure_.slot >= 0 ? db_->Query(procedure_.slot) : nullptr; }
+
+bool ImportRun::InsertBuiltRow()
+{
+    OrvQueryBase *q = Query();
+    if (q)
+        q->AddNow(L"DataIn", 0);
+    if (q && db_->RunBuiltStatement(procedure_.slot))
+        return true;
+    LogLine(rtl::FormatW(L"Errore bloccante sulla query di inserimento alla riga %d", nRow + 1), kError);
+    return false;
+}
+
+// ---- log ----
+
+bool ImportRun::LogRowOutcome(const std::wstring &text, bool isError)
+{
+    const std::wstring line = rtl::FormatW(L"Riga %d: %s", nRow + 1, text.c_str());
+    if (isError)
+        LogLine(L"(E) " + line + L" => Non importata", kError);
+    else
+        LogLine(L"(W) " + line + L" => Importata ugualmente", kWarning);
+    return isError;
+}
+
+void ImportRun::ReportImportResult(const wchar_t *name)
+{
+    const int errors = host_.LogErrors();
+    const int warnings = host_.LogWarnings();
+    const bool stored = written_ || !db_;
+    if (errors > 0 || warnings > 0) {
+        std::wstring text = rtl::FormatW(L"Importazione %s CON ERRORI\r\nSi sono verificati Errori (%d) e/o Warnings(%d)",
+                                         name, errors, warnings);
+        LogLine(text, kInfo);
+        text += L"\r\nControlla il file LOG";
+        Memo(MemoLines(text));
+    } else if (stored) {
+        Memo(rtl::FormatW(L"%s importato regolarmente", name));
+    }
+    if (!stored)
+        SayNotImported();
+    // A log that lost lines must not pass for a complete account of the run.
+    if (host_.LogIncomplete())
+        Memo(L"Attenzione: il file LOG è incompleto (scrittura non riuscita)");
+}
+
+// ---- busy state and progress ----
+
+void ImportRun::EnterImportLoop()
+{
+    busy_ = true;
+    inLoop_ = true;
+    host_.EnterLoop();
+}
+
+void ImportRun::LeaveImportLoop()
+{
+    busy_ = false;
+    if (inLoop_) {
+        inLoop_ = false;
+        host_.LeaveLoop();
+    }
+}
+
+bool ImportRun::RowTopStopsRun()
+{
+    if (procedure_.progressFirst) {
+        StepProgress();
+        if (procedure_.showRow)
+            ShowDoneRows(nRow);
+        host_.ProcessMessages();
+    } else {
+        host_.ProcessMessages();
+        if (procedure_.showRow)
+            ShowDoneRows(nRow);
+        StepProgress();
+    }
+    if (!host_.TakeStopRequest())
+        return false;
+    if (ui::Current().MessageBox(L"Richiesta di arresto rilevata", L"Interrompo l'elaborazione?",
+                                 ui::Icon::Question, ui::Buttons::YesNo) != ui::Answer::Yes)
+        return false;
+    // A confirmed stop keeps the rows processed so far.
+    const bool stored = !writing_ || FinishWriting();
+    LeaveImportLoop();
+    ReleaseSource();
+    if (!stored)
+        SayNotImported();
+    return true;
+}
+
+void ImportRun::EndImportRun()
+{
+    if (procedure_.progressToMaximumAtEnd)
+        ProgressToMaximum();
+    if (writing_)
+        FinishWriting();
+    ReleaseSource();
+    LeaveImportLoop();
+    ReportImportResult(procedure_.summaryName);
+}
+
+void ImportRun::SetProgress(int position, int maximum)
+{
+    progressMax_ = std::max(maximum, 0);
+    progress_ = std::clamp(position, 0, progressMax_);
+    host_.Progress(position, progressMax_);
+}
+
+void ImportRun::SetProgressPosition(int position)
+{
+    if (progressMax_ >= 0)
+        progress_ = std::clamp(position, 0, progressMax_);
+    host_.Progress(position, -1);
+}
+
+void ImportRun::StepProgress()
+{
+    if (progressMax_ < 0 || progress_ >= progressMax_)
+        return;
+    host_.Progress(++progress_, -1);
+}
+
+void ImportRun::ProgressToMaximum()
+{
+    if (progressMax_ >= 0)
+        progress_ = progressMax_;
+    host_.Progress(progressMax_ >= 0 ? progressMax_ : INT_MAX, -1);
+}
+
+// ---- first data row, names, numbers ----
+
+bool ImportRun::FindFirstDataRow(bool search)
+{
+    // The value of row r by its column-0 cell: a number truncated, a text's digits after its
+    // leading non-digits (-1 when it has none). False when the cell gives no value at all.
+    auto rowValue = [this](int r, int64_t &value) {
+        nCellKind = CellKindAt(r, 0);
+        if (nCellKind == CELLKIND_NUMBER) {
+            // A figure that is no sensible code (too large, negative, not finite) is no data row.
+            if (!CodeFromNumber(CellNumber(r, 0), value))
+                value = 0;
+            return true;
+        }
+        if (nCellKind == CELLKIND_TEXT) {
+            const std::wstring text = CellText(r, 0);
+            size_t i = 0;
+            while (i < text.size() && !(text[i] >= L'0' && text[i] <= L'9'))
+                ++i;
+            value = i == text.size() ? -1 : WholeInteger(std::wstring_view(text).substr(i), 0);
+            return true;
+        }
+        return false;
+    };
+    if (!search) {
+        int64_t value = 0;
+        return rowValue(nRow, value) && value > 0;
+    }
+    nFirstCol = sheet_->FirstUsedColumn();
+    nFirstRow = sheet_->FirstUsedRow();
+    nRowLimit = sheet_->RowLimit();
+    nColLimit = sheet_->ColumnLimit();
+    nRow = s_.firstDataRowFromTop ? 0 : 8;
+    int64_t value = 0;
+    while (value <= 0 && nRow <= nRowLimit) {
+        ++nRow;
+        int64_t v = 0;
+        if (rowValue(nRow, v))
+            value = v;
+    }
+    if (nRow < nRowLimit)
+        return true;
+    LogLine(L"ERRORE IRRIMEDIABILE", kError);
+    LogLine(L"ERRORE NELLA RICERCA DELLA RIGA INIZIALE DEL FILE", kError);
+    ui::ShowError(L"ERRORE NELLA RICERCA DELLA RIGA INIZIALE DEL FILE");
+    return false;
+}
+
+std::wstring ImportRun::NormalizeName(const std::wstring &name)
+{
+    return OrvSetSyn::BuildKey(FoldItalianVowels(name));
+}
+
+bool ImportRun::FiniteOrRejected(double value, int col)
+{
+    if (std::isfinite(value))
+        return true;
+    LogRowOutcome(rtl::FormatW(L"Numero non valido (infinito o indefinito) nella colonna %d", col + 1), true);
+    return false;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Small text and number rules shared by the import procedures. No Qt and no form state here,
+// so each rule can be tested on its own.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace imports {
+
+// The largest client code taken from a number cell: fifteen digits are still exact in a
+// double, anything beyond is not a code but a wrapped or rounded figure.
+inline constexpr int64_t kMaxNumericCode = 999999999999999LL;
+
+// A client code from a number cell, truncated toward zero. False for a value that is not
+// finite, negative or beyond kMaxNumericCode: such a cell is not a code at all.
+bool CodeFromNumber(double value, int64_t &code);
+
+// The code as the report writes it: at least eight digits, zero-padded ("%.8d").
+std::wstring PaddedCode(int64_t code);
+
+// Cuts text to its first maxChars characters (wide text holds one character per element, so
+// a cut never splits one). True when something was cut.
+bool CutToChars(std::wstring &text, size_t maxChars);
+
+// The integer at the start of text: leading blanks skipped, an optional sign, then digits up
+// to the first other character; 0 when there are none. A run of digits too long for 64 bits
+// gives 0 and false.
+bool LeadingInteger(std::wstring_view text, int64_t &value);
+
+// The whole text as an integer (leading blanks and a sign allowed, nothing after the digits);
+// fallback on anything else, an overflow included.
+int64_t WholeInteger(std::wstring_view text, int64_t fallback);
+
+// Blanks (U+0020 and tabs) cut at both ends / at the start / at the end.
+std::wstring Trim(std::wstring_view text);
+std::wstring TrimLeft(std::wstring_view text);
+std::wstring TrimRight(std::wstring_view text);
+
+// Upper- and lower-cased by the Unicode rules (accented letters included).
+std::wstring Upper(std::wstring_view text);
+std::wstring Lower(std::wstring_view text);
+
+// Folds the lower-case accented vowels à è é ì ò to plain vowels; nothing else changes.
+std::wstring FoldItalianVowels(std::wstring name);
+
+// "\r\n" line breaks as the message memo shows them.
+std::wstring MemoLines(std::wstring_view text);
+
+} // namespace imports

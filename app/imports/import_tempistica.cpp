@@ -1,0 +1,155 @@
+// The working-times import: times and costs per client into the table Tempistica, read
+// through the typed cell reader.
+#include "framework/querybase.h"
+#include "framework/sqlite_dbutils.h"
+#include "framework/xls_reader.h"
+#include "import_support.h"
+#include "imports.h"
+#include "platform/rtl/format.h"
+#include "platform/ui/ui.h"
+
+using namespace imports;
+
+namespace {
+constexpr int kSlot = 0;
+enum : int { kReadText = 0, kReadInteger = 1, kReadReal = 2 };
+enum : int { kColCode = 0, kColName = 2, kColTime = 8, kColDirect = 13, kColCompany = 17 };
+} // namespace
+
+WorkingTimesImport::WorkingTimesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
+    : ImportRun(settings, &db, host,
+                {.summaryName = L"File con i tempi di lavoro",
+                 .log = run::LogKind::WorkingTimes,
+                 .logTitle = L"FASE DI IMPORTAZIONE TEMPI DEDICATI",
+                 .slot = kSlot,
+                 .table = L"Tempistica",
+                 .tables = {{"Tempistica", "tempistica_SQLite", "tim"}},
+                 .progressToMaximumAtEnd = false})
+{
+}
+
+WorkingTimesImport::~WorkingTimesImport() = default;
+
+bool WorkingTimesImport::OpenSource(const std::wstring &path)
+{
+    reader_ = std::make_unique<OrvXLS_Reader>();
+    if (!reader_->Open(path, 0)) {
+        ui::ShowError(L"Apertura file di importazione fallita");
+        reader_.reset();
+        return false;
+    }
+    return true;
+}
+
+void WorkingTimesImport::ReleaseSource() { reader_.reset(); }
+
+ImportRun::Start WorkingTimesImport::FindStart()
+{
+    nRowLimit = reader_->rowLimit;
+    SetProgress(0, nRowLimit);
+    const int window = 15, start = 3;
+    const int first = reader_->FindRow(kColCode, kReadInteger, -1, window, start);
+    if (first >= std::min(start + window, nRowLimit)) {
+        ui::ShowError(L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi");
+        SayNotImported();
+        return Start::Failed;
+    }
+    nRow = first;
+    return Start::Rows;
+}
+
+void WorkingTimesImport::BeforeRows()
+{
+    SetProgressPosition(nRow);
+    // The page shows this workbook's rows, not those of the previous import.
+    ShowTotalRows(nRowLimit);
+}
+
+ImportRun::Row WorkingTimesImport::ImportRow()
+{
+    const int r = ImportTempisticaRow();
+    return r < 0 ? Row::Last : r > 0 ? Row::Insert : Row::Skip;
+}
+
+void WorkingTimesImport::AfterRows(bool) { ProgressToMaximum(); }
+
+int WorkingTimesImport::ImportTempisticaRow()
+{
+    OrvQueryBase *q = Query();
+    const size_t maxLen = static_cast<size_t>(s_.anaMaxLen);
+
+    // A number cell read as text gives its digits; one that is not finite (possible in .xls)
+    // would give "NAN" or "INF", which no column may store.
+    auto finiteText = [&](int col) {
+        return reader_->lastKind != CELLKIND_NUMBER || FiniteOrRejected(reader_->realValue, col);
+    };
+
+    if (!reader_->ReadCell(nRow, kColCode, kReadText)) {
+        // The row is skipped, so it is annotated as an error.
+        LogRowOutcome(L"Manca il Codice Cliente", true);
+        return 0;
+    }
+    if (!finiteText(kColCode))
+        return 0;
+    const std::wstring code = std::wstring(reader_->BufferText());
+    if (Upper(code).find(L"TOTALE") != std::wstring::npos)
+        return -1;
+    q->AddText(L"Codice", code.c_str(), false);
+
+    if (!reader_->ReadCell(nRow, kColName, kReadText)) {
+        LogRowOutcome(L"Manca la Denominazione Soggetto", true);
+        return 0;
+    }
+    if (!finiteText(kColName))
+        return 0;
+    const std::wstring name = std::wstring(reader_->BufferText());
+    if (!Trim(name).empty()) {
+        std::wstring shown = name;
+        CutToChars(shown, maxLen);
+        q->AddText(L"Denominazione", Trim(shown).c_str(), false);
+    }
+    std::wstring key = NormalizeName(name);
+    if (key.empty()) {
+        LogRowOutcome(L"In elaborazione del sinonimo soggetto", true);
+        return 0;
+    }
+    CutToChars(key, maxLen);
+    q->AddText(L"Sinonimo", key.c_str(), false);
+
+    const bool timeRead = reader_->ReadCell(nRow, kColTime, kReadText);
+    if (timeRead && !finiteText(kColTime))
+        return 0;
+    std::wstring t = timeRead ? std::wstring(reader_->BufferText()) : std::wstring(L"0 ore 0 min");
+    if (!Trim(t).empty())
+        q->AddText(L"TempoRaw", Trim(t).c_str(), false);
+    int64_t hours = 0, minutes = 0;
+    const size_t p = Lower(t).find(L"ore");
+    if (p != std::wstring::npos) {
+        LeadingInteger(t, hours);
+        t.erase(0, p + 3);
+    }
+    const bool hasMinutes = Lower(t).find(L"min") != std::wstring::npos;
+    if (hasMinutes)
+        LeadingInteger(Trim(t), minutes);
+    const int64_t total = hours * 60 + minutes;
+    constexpr int64_t kMax = 2147483647;
+    if (hours > kMax / 60 || hours < -kMax / 60 || total > kMax || total < -kMax || minutes > kMax ||
+        minutes < -kMax) {
+        LogRowOutcome(L"Tempo di lavoro fuori dall'intervallo ammesso", true);
+        return 0;
+    }
+    if (p != std::wstring::npos)
+        q->AddInt(L"Tempo_HH", static_cast<int32_t>(hours), false);
+    if (hasMinutes)
+        q->AddInt(L"Tempo_MM", static_cast<int32_t>(minutes), false);
+    q->AddInt(L"TotMinuti", static_cast<int32_t>(total), false);
+
+    // Costs: a text is read by the user's decimal separator; what cannot be read counts 0.
+    const double direct = reader_->ReadCell(nRow, kColDirect, kReadReal) ? reader_->realValue : 0.0;
+    const double company = reader_->ReadCell(nRow, kColCompany, kReadReal) ? reader_->realValue : 0.0;
+    if (!FiniteOrRejected(direct, kColDirect) || !FiniteOrRejected(company, kColCompany))
+        return 0;
+    q->AddReal(L"CostoDiretto", direct, false);
+    q->AddReal(L"CostoAziendale", company, false);
+    return 1;
+}

@@ -1,0 +1,150 @@
+#pragma once
+// The five import procedures, each a run object over the frame of import_frame.h with one
+// entry. One object serves one run (the update-dates and external runs: one list of files);
+// nothing it holds outlives it.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/orvdate.h"
+#include "import_frame.h"
+
+class OrvXLS_Reader;
+
+// The master-data import: clients per obligation into Anagrafiche, Accoppiamenti and Adempimenti.
+class MasterDataImport : public ImportRun {
+public:
+    MasterDataImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+
+    bool ImportAnagrafiche() { return Run(); }
+    // The header check; on success nRow = 1.
+    bool DetectAnagraficheHeaders();
+    // Adds the columns of row nRow to the INSERT, or rejects the row (false).
+    bool ImportAnagraficaRow();
+    void AddAliasColumn(const wchar_t *column, std::wstring text);
+
+    // Columns of the workbook found by the header check; -1 when absent.
+    struct Columns {
+        int nCodice = -1, nDenominazione = -1, nCognome = -1, nNome = -1, nResponsabile = -1,
+            nCollaboratore = -1, nAdempimento = -1, nCampoPersonalizzato = -1, nValoreCampo = -1;
+    };
+    Columns mdColumns;
+    // The keys of the obligations met so far: an obligation's AdempimentoID is its position.
+    std::vector<std::wstring> lstAdempimenti;
+
+protected:
+    Start FindStart() override;
+    void BeforeRows() override;
+    Row ImportRow() override;
+    void AfterRows(bool looped) override;
+
+private:
+    std::wstring BufferedText(int col, size_t maxChars);
+    bool AddCustomField();
+
+    // An obligation's folded cell text: what is stored for it and its key.
+    struct Obligation {
+        std::wstring text, key;
+    };
+    std::unordered_map<std::wstring, Obligation> obligations_;
+};
+
+// The fees import: the accounting software's fees listing into Competenze.
+class FeesImport : public ImportRun {
+public:
+    FeesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+
+    bool ImportCompetenze() { return Run(); }
+    // Finds the start mark, the layout and the first subject, and inserts that subject (a subject
+    // whose amount is refused gets its annotation). True when the listing was accepted.
+    bool FindCompetenzeStart();
+    bool NextCompetenzeSubject();
+    bool ParseCompetenzeSubject(std::wstring *code);
+    double ReadCommessaTotal();
+
+    // Layout of the listing: the column searched for a job's total row and the one holding its
+    // amount; set by the start search before an amount is read.
+    int nFeesSearchCol = 8;
+    int nFeesAmountCol = 10;
+
+protected:
+    Start FindStart() override;
+    Row ImportRow() override;
+    void AfterRows(bool looped) override;
+
+private:
+    bool writeRefused_ = false;
+};
+
+// The update-dates import, from one workbook or from every file of the external list.
+class UpdateDatesImport : public ImportRun {
+public:
+    UpdateDatesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+
+    // oneWorkbook true: the workbook of the settings replaces the table; false: each external
+    // file adds its rows, one transaction per file.
+    bool ImportDateAggiornamento(bool oneWorkbook);
+    bool ImportDateAggiornamentoRow();
+
+protected:
+    bool Ready() override;
+    Start FindStart() override;
+    void BeforeRows() override;
+    Row ImportRow() override;
+    void AfterRows(bool looped) override;
+
+private:
+    OrvDate date_;
+};
+
+// The working-times import, read through the typed cell reader, into Tempistica.
+class WorkingTimesImport : public ImportRun {
+public:
+    WorkingTimesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
+    ~WorkingTimesImport() override;
+
+    bool ImportTempistica() { return Run(); }
+    // 1 insert the row, 0 skip it, -1 the totals row was reached.
+    int ImportTempisticaRow();
+
+protected:
+    bool OpenSource(const std::wstring &path) override;
+    void ReleaseSource() override;
+    Start FindStart() override;
+    void BeforeRows() override;
+    Row ImportRow() override;
+    void AfterRows(bool looped) override;
+
+private:
+    std::unique_ptr<OrvXLS_Reader> reader_;
+};
+
+// The external clients append: every listed workbook's rows at the end of the general workbook.
+class ExternalClientsAppend : public ImportRun {
+public:
+    // It writes no table: it runs without the database.
+    ExternalClientsAppend(const ImportSettings &settings, ImportHost &host);
+
+    bool ImportEsterni() { return Run(); }
+    bool OpenGenerale();
+    bool CheckGeneraleEsterni();
+    bool AppendExternalRow();
+
+    // The general workbook named in the settings does not exist (the window puts the focus on it).
+    bool GeneralFileMissing() const { return generalMissing_; }
+
+    int nGeneralNextRow = 0, nGeneralColLimit = 0, nGeneralRowLimit = 0;
+
+protected:
+    bool BeforeList() override;
+    bool AfterList(bool ok) override;
+    Start FindStart() override;
+    Row ImportRow() override;
+    void AfterRows(bool looped) override;
+
+private:
+    SpreadsheetBookPtr general_;
+    SpreadsheetSheet *generalSheet_ = nullptr;
+    bool generalMissing_ = false;
+};

@@ -1,0 +1,154 @@
+#pragma once
+// The report run: the accounting software's report becomes the distribution workbook, with one
+// sheet per collaborator, the two synoptic sheets, the per-responsible table and the total rows.
+//
+// One ReportRun object serves one run: every column index, format and font is made anew by it
+// (a column the run does not make stays -1 and receives nothing), so nothing of an earlier run can
+// leak into a later one. The window gathers the settings from its controls and lends the run a
+// host for the log, the memo and the progress bar.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run/run_host.h"
+#include "framework/xlcolumndecoder.h"
+#include "platform/spreadsheet/spreadsheet.h"
+
+class OrvDBUtils;
+
+// What the report page and the settings page say for one run.
+struct ReportSettings {
+    std::wstring sourcePath;          // tbFileIn
+    std::wstring destFolder;          // tbDestFolder: the output workbook and the run log
+    std::wstring reportType;          // text of cboReportType: names the log and the output
+    int adempimentoId = 0;            // AdempimentoID of the chosen report type
+    int jobType = -1;                 // cboJobType: 0 "Contabilità", 1 "Dichiarazioni"
+    int refDay = 1, refMonth = 1, refYear = 2000;  // dtpDataRif
+    std::wstring denominazione = L"DESCRIZIONE";   // tbDenominazione (upper case)
+    std::wstring hideColumns = L"W;X;Y";          // lbeHideCol
+    int anaMaxLen = 61;               // udAnaMaxLen
+    bool withUpdateDates = false;     // chkDate: the "Prima Nota" column
+    bool specificTime = false;        // chkSpecificTime
+    bool timeInSeconds = false;       // chkTimeInSec
+    bool deltaAll = false;            // chkDeltaAll
+    bool showCompet = false;          // chkShowCompet ("Output per amministrazione")
+    bool timesCostsOn = false;        // bTimesCostsOn
+    bool competencesFromFile = false; // bCompetencesFromFile
+    bool competenzeFresh = false;     // bCompetenzeFresh
+    std::wstring outputDate;          // "AAAA-MM-GG" for the output name; empty: today
+    std::string patternFolder;        // the folder of the alias PTRN: the table prototypes
+};
+
+class ReportRun {
+public:
+    ReportRun(const ReportSettings &settings, OrvDBUtils &db, RunHost &host);
+    ~ReportRun();
+    ReportRun(const ReportRun &) = delete;
+    ReportRun &operator=(const ReportRun &) = delete;
+
+    // The whole run: load, analyse, distribute, synoptic sheets and totals, save. False only when
+    // no workbook object could be made; Succeeded() tells whether the output was written.
+    bool ProduceReport();
+    bool Succeeded() const { return succeeded_; }
+    const std::wstring &OutputPath() const { return outputPath_; }
+
+    // The phases on a workbook that is already loaded (the run's own book afterwards), the synoptic
+    // one also after a failed analysis. Without saving: the caller inspects Book(). True when every
+    // phase succeeded.
+    bool ProcessBook(SpreadsheetBook *book);
+    SpreadsheetBook *Book() { return book_.get(); }
+
+    // Output name without folder and extension, and the extension ("XLSX" or "XLS").
+    std::wstring OutputBaseName() const;
+    std::wstring OutputExtension() const;
+
+    // Header analysis, formats and new columns.
+    bool FindHeaderColumns();
+    void MakeFormats();
+    bool InsertNewColumns();
+    // Blanks and hides the columns listed in the settings on the sheet.
+    void HideColumns(SpreadsheetSheet *sheet);
+
+    // Rows and collaborator sheets.
+    bool DistributeRows();
+    void WriteCosts(SpreadsheetSheet *sheet, int row);
+    bool CopyRow(SpreadsheetSheet *source, SpreadsheetSheet *target, bool withWidths, int targetRow, int sourceRow);
+    int ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const std::wstring &name,
+                             int firstRow, int sourceRow);
+
+    // Lookups. FindSubject: 1 found (the row is the active data set), 0 not found, 999 stop the
+    // run, -1 skip the row. CercaTempo: 1 found, 0 not found, 999 failed statement.
+    int FindSubject(const std::wstring &name);
+    int CercaTempo(const std::wstring &key1, const std::wstring &key2);
+    bool CercaImportoPagato(const std::wstring &key1, const std::wstring &key2);
+    void CercaCosti(const std::wstring &key1, const std::wstring &key2);
+    // A key as the imports store it in Tempistica and Competenze: cut to the name-length setting.
+    std::wstring StoredKey(const std::wstring &key) const;
+
+    // Synoptic sheets and totals.
+    struct Counts {
+        int monthly = 0, quarterly = 0, ts = 0, other = 0;
+    };
+    bool MakeSynopticSheet(const std::wstring &name, int index);
+    bool FillRespTable();
+    Counts CountPeriodicity(SpreadsheetSheet *sheet, int rowLimit);
+    bool WriteTotalRows(SpreadsheetSheet *sheet, int totalRow);
+    bool AddCollabSynopticRow(SpreadsheetSheet *sheet, int dataEnd, const Counts &counts);
+    void AddCollabTotals();
+    void FillRespSheet();
+    int SheetIndexByName(const std::wstring &name);
+
+    // A collaborator's alias and the sheet that holds its rows. The sheet name is the alias made
+    // into a valid, unique sheet name; rows are always found through this mapping, never by name.
+    struct Collaborator {
+        std::wstring alias;
+        SpreadsheetSheet *sheet = nullptr;
+        int nextFreeRow = 0;
+    };
+    const std::vector<Collaborator> &Collaborators() const { return collabs_; }
+    // A valid sheet name for the alias that no sheet of the book carries yet (ignoring case).
+    std::wstring SheetNameFor(const std::wstring &alias);
+
+    // Report columns (-1 = not made by this run).
+    int colCodice = -1, colDenominazione = -1, colResponsabile = -1, colCollaboratore = -1,
+        colAdempimento = -1, colRigheContabili = -1, colCompetenze = -1, colTempo = -1,
+        colTempoMin = -1, colCostoDiretto = -1, colCostoAziendale = -1, colDeltaDiretto = -1,
+        colDeltaAziendale = -1, colTempoRiga = -1, colPrimaNota = -1;
+    int nRowLimit = 0, nColLimit = 0, nFirstRow = 0, nFirstCol = 0, nRow = 0;
+    int nHeaderRow = 0, nFirstDataRow = 0;
+    double dCompetence = 0, dDirectCost = 0, dCompanyCost = 0;
+    std::wstring sRowCode;
+
+    SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;
+    SpreadsheetFormat *fmtHeader = nullptr, *fmtCodeHeader = nullptr, *fmtText = nullptr,
+                      *fmtTextCentred = nullptr, *fmtAmount = nullptr, *fmtCount = nullptr,
+                      *fmtAmountBold = nullptr, *fmtCountBold = nullptr, *fmtSignedAmountBold = nullptr,
+                      *fmtDate = nullptr;
+
+    SpreadsheetSheet *pSheet = nullptr, *pSheetCollab = nullptr, *pSheetResp = nullptr;
+
+private:
+    Collaborator *CollaboratorFor(const std::wstring &alias);
+    bool RunSql(const std::wstring &sql, int mode, int slot = -1);
+    void Fail(const std::wstring &boxText, const std::wstring &logText);
+    // The progress bar, whose range is never empty.
+    void Progress(int position, int maximum);
+    bool SaveOutput();
+    bool SynopticPhase();
+    std::wstring Letters(int col);
+
+    ReportSettings s_;
+    OrvDBUtils &db_;
+    RunHost &host_;
+    SpreadsheetBookPtr book_;
+    std::vector<Collaborator> collabs_;
+    OrvXLColumn xlColumn_;
+    bool succeeded_ = false;
+    bool lookupFailed_ = false;  // a lookup statement failed: the run fails
+    std::wstring outputPath_;
+};
+
+// Upper-cased copy of a wide text (whole characters, accented letters included).
+std::wstring ReportUpper(const std::wstring &text);
+// Text with leading and trailing blanks removed.
+std::wstring ReportTrim(const std::wstring &text);

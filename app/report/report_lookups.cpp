@@ -1,0 +1,169 @@
+// The four questions the row pass asks the database about a row's subject. Every value reaches
+// the SQL text through the quoting function; a failed statement fails the run (999 / false with
+// the run marked failed), so no half-distributed report is ever saved.
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "app/report/report.h"
+#include "framework/apex.h"
+#include "framework/dbutils.h"
+#include "platform/database/dataset.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+std::wstring Cut(const std::wstring &text, int maxChars)
+{
+    if (maxChars < 0 || text.size() <= static_cast<size_t>(maxChars))
+        return text;
+    return text.substr(0, static_cast<size_t>(maxChars));
+}
+
+} // namespace
+
+std::wstring ReportRun::StoredKey(const std::wstring &key) const
+{
+    // The working-times and fees imports store their keys cut to the name-length setting, the
+    // master data stores them whole: cut the same way before comparing.
+    return Cut(key, s_.anaMaxLen);
+}
+
+int ReportRun::FindSubject(const std::wstring &name)
+{
+    const std::wstring row = std::to_wstring(nRow + 1);
+    const std::wstring twice = L"Riga " + row +
+                               L": Soggetto anagrafico con più ricorrenze per questo adempimento! Reimportare anagrafiche";
+    std::wstring sql = fmt::format(
+        L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate FROM {} WHERE Denominazione='{}' "
+        L"COLLATE NOCASE AND AdempimentoID = {}",
+        L"Anagrafiche", QuoteSqlText(Cut(name, s_.anaMaxLen)), s_.adempimentoId);
+    if (!RunSql(sql, 1)) {
+        ui::ShowError(L"Query di ricerca Codice Cliente errata");
+        host_.Log(run::kError, L"Riga " + row + L": Query di ricerca Codice Cliente errata");
+        return 999;
+    }
+    int n = db_.RowCount();
+    if (n == 1)
+        return 1;
+    if (n > 1) {
+        host_.Log(run::kError, twice);
+        ui::ShowError(twice);
+        return 999;
+    }
+    sql = fmt::format(
+        L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate  FROM {} WHERE CognomeNome='{}' "
+        L"COLLATE NOCASE AND AdempimentoID = {}",
+        L"Anagrafiche", QuoteSqlText(name), s_.adempimentoId);
+    if (!RunSql(sql, 1)) {
+        ui::ShowError(L"Query di ricerca Codice Cliente errata");
+        host_.Log(run::kError, L"Riga " + row + L": Query di ricerca Codice Cliente errata");
+        return 999;
+    }
+    n = db_.RowCount();
+    if (n == 0)
+        return 0;
+    if (n == 1)
+        return 1;
+    host_.Log(run::kError, twice);
+    ui::ShowError(twice);
+    return -1;
+}
+
+namespace {
+
+// One key lookup: the first key, then the second when the first finds nothing.
+struct KeyLookup {
+    const wchar_t *statement;     // with {} for the table and the key
+    const wchar_t *table;
+    const wchar_t *notFoundNoSecond;
+    const wchar_t *notFoundSecond;
+    const wchar_t *several;
+    const wchar_t *failed;
+};
+
+} // namespace
+
+// Runs the lookup; 1 found (row in the active data set), 0 not found, 999 failed statement.
+static int RunKeyLookup(ReportRun &run, OrvDBUtils &db, RunHost &host, const KeyLookup &k, int row,
+                        const std::wstring &key1, const std::wstring &key2)
+{
+    auto message = [&](const wchar_t *text, const std::wstring &key) {
+        std::wstring line = fmt::format(fmt::runtime(std::wstring_view(text)), row, key);
+        host.Log(run::kError, line);
+        host.Memo(line);
+    };
+    const std::wstring keys[2] = {run.StoredKey(key1), run.StoredKey(key2)};
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && keys[1].empty()) {
+            message(k.notFoundNoSecond, keys[0]);
+            return 0;
+        }
+        std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(k.statement)), k.table, QuoteSqlText(keys[i]));
+        if (!db.RunW(sql.c_str(), 1, true, -1, true)) {
+            ui::ShowError(k.failed);
+            host.Log(run::kError, k.failed);
+            return 999;
+        }
+        int n = db.RowCount();
+        if (n == 1)
+            return 1;
+        if (n > 1) {
+            message(k.several, keys[i]);
+            return 0;
+        }
+    }
+    message(k.notFoundSecond, keys[1]);
+    return 0;
+}
+
+int ReportRun::CercaTempo(const std::wstring &key1, const std::wstring &key2)
+{
+    static const KeyLookup k{
+        L"SELECT Sinonimo, Tempo_HH, Tempo_MM, TotMinuti FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
+        L"Tempistica",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella tempistica",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella tempistica",
+        L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella tempistica",
+        L"CercaTempo: Query di ricerca Codice Cliente errata"};
+    return RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2);
+}
+
+bool ReportRun::CercaImportoPagato(const std::wstring &key1, const std::wstring &key2)
+{
+    static const KeyLookup k{
+        L"SELECT Fatturato, CostoDiretto, CostoAziendale FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
+        L"Competenze",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella Competenze",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
+        L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
+        L"CercaImportoPagato: Query di ricerca Cliente errata"};
+    int r = RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2);
+    if (r == 999)
+        lookupFailed_ = true;
+    if (r != 1)
+        return false;
+    db::DataSet *ds = db_.ActiveDataSet();
+    dCompetence = ds->Fields(0).AsFloat();
+    dDirectCost = ds->Fields(1).AsFloat();
+    dCompanyCost = ds->Fields(2).AsFloat();
+    return true;
+}
+
+void ReportRun::CercaCosti(const std::wstring &key1, const std::wstring &key2)
+{
+    static const KeyLookup k{
+        L"SELECT CostoDiretto, CostoAziendale FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
+        L"Tempistica",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella Tempistica",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
+        L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
+        L"CercaCosti: Query di ricerca Cliente errata"};
+    int r = RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2);
+    if (r == 999)
+        lookupFailed_ = true;
+    if (r != 1)
+        return;
+    db::DataSet *ds = db_.ActiveDataSet();
+    dDirectCost = ds->Fields(0).AsFloat();
+    dCompanyCost = ds->Fields(1).AsFloat();
+}

@@ -1,0 +1,394 @@
+// The row pass: every data row of the report is marked with its subject's responsible and
+// collaborator, gets its competence, update date, times and costs, and is copied onto its
+// collaborator's own sheet.
+#include <cmath>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "app/report/report.h"
+#include "framework/apex.h"
+#include "framework/dbutils.h"
+#include "framework/orvdate.h"
+#include "framework/strhelpers.h"
+#include "platform/database/dataset.h"
+#include "platform/rtl/text.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr int kColNonMark = 8;      // a text holding "NON " drops the row
+constexpr int kColDivisor = 21;     // divisor of the specific time
+constexpr int kColCodeMark = 3;     // hidden on the report sheet at the end
+const std::wstring kNotFoundAlias = L"ZZZ";
+
+// The whole text as an integer (blanks around it allowed); false when it is not one.
+bool TextToInt(const std::wstring &text, long long &value)
+{
+    std::string t = rtl::Narrow(ReportTrim(text));
+    if (t.empty())
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    long long v = std::strtoll(t.c_str(), &end, 10);
+    if (errno != 0 || end == t.c_str() || *end != '\0')
+        return false;
+    value = v;
+    return true;
+}
+
+// An integer from a number cell (its integer part) or from a text that is one; 0 otherwise.
+int CellInteger(SpreadsheetSheet *sheet, int row, int col)
+{
+    switch (sheet->KindOfCell(row, col)) {
+    case CELLKIND_NUMBER: {
+        double d = std::trunc(sheet->NumberOfCell(row, col));
+        return std::isfinite(d) && std::fabs(d) < 2e9 ? static_cast<int>(d) : 0;
+    }
+    case CELLKIND_TEXT: {
+        long long v = 0;
+        return TextToInt(sheet->TextOfCell(row, col), v) && v > -2000000000LL && v < 2000000000LL
+                   ? static_cast<int>(v)
+                   : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+bool SameIgnoringCase(const std::wstring &a, const std::wstring &b)
+{
+    return a.size() == b.size() && ReportUpper(a) == ReportUpper(b);
+}
+
+} // namespace
+
+ReportRun::Collaborator *ReportRun::CollaboratorFor(const std::wstring &alias)
+{
+    for (auto &c : collabs_)
+        if (SameIgnoringCase(c.alias, alias))
+            return &c;
+    return nullptr;
+}
+
+std::wstring ReportRun::SheetNameFor(const std::wstring &alias)
+{
+    // A sheet name holds 1 to 31 characters, none of : \ / ? * [ ], and does not begin or end
+    // with an apostrophe; two sheets may not share a name, whatever the letter case.
+    std::wstring base;
+    for (wchar_t ch : alias) {
+        if (ch == L':' || ch == L'\\' || ch == L'/' || ch == L'?' || ch == L'*' || ch == L'[' || ch == L']' ||
+            ch < 0x20)
+            base += L'_';
+        else
+            base += ch;
+    }
+    while (!base.empty() && base.front() == L'\'')
+        base.erase(base.begin());
+    while (!base.empty() && base.back() == L'\'')
+        base.pop_back();
+    if (ReportTrim(base).empty())
+        base = L"Vuoto";
+    if (base.size() > 31)
+        base.resize(31);
+
+    auto taken = [&](const std::wstring &name) {
+        // The synoptic sheets come later: their names are kept free too.
+        if (SameIgnoringCase(name, L"Sinottico COLLAB") || SameIgnoringCase(name, L"Sinottico RESP"))
+            return true;
+        for (int i = 0; i < book_->SheetTotal(); ++i)
+            if (SpreadsheetSheet *s = book_->SheetAt(i); s && SameIgnoringCase(s->SheetTitle(), name))
+                return true;
+        return false;
+    };
+    std::wstring name = base;
+    for (int n = 2; taken(name); ++n) {
+        std::wstring suffix = fmt::format(L" ({})", n);
+        name = base.substr(0, 31 - suffix.size()) + suffix;
+    }
+    return name;
+}
+
+bool ReportRun::DistributeRows()
+{
+    collabs_.clear();
+    lookupFailed_ = false;
+    int progressMax = nRowLimit;
+    Progress(0, progressMax);
+    int progress = 0;
+
+    for (nRow = nFirstDataRow; nRow < nRowLimit; ++nRow) {
+        dCompetence = dDirectCost = dCompanyCost = 0;
+        const std::wstring rowText = std::to_wstring(nRow + 1);
+
+        if (pSheet->KindOfCell(nRow, kColNonMark) == CELLKIND_TEXT &&
+            ReportUpper(pSheet->TextOfCell(nRow, kColNonMark)).find(L"NON ") != std::wstring::npos) {
+            pSheet->RemoveRowsAt(nRow, nRow);
+            --nRow;
+            --nRowLimit;
+            Progress(progress, --progressMax);
+            continue;
+        }
+        Progress(++progress, progressMax);
+
+        switch (pSheet->KindOfCell(nRow, colCodice)) {
+        case CELLKIND_NUMBER: {
+            double code = std::trunc(pSheet->NumberOfCell(nRow, colCodice));
+            sRowCode = std::isfinite(code) && std::fabs(code) < 1e15
+                           ? fmt::format(L"{:08d}", static_cast<long long>(code))
+                           : std::wstring();
+            break;
+        }
+        case CELLKIND_TEXT:
+            sRowCode = pSheet->TextOfCell(nRow, colCodice);
+            break;
+        default:
+            host_.Log(run::kError, L"Riga " + rowText + L": campo denominazione mancante");
+            continue;
+        }
+        if (pSheet->KindOfCell(nRow, colDenominazione) != CELLKIND_TEXT) {
+            host_.Log(run::kError, L"Riga " + rowText + L": campo denominazione mancante");
+            continue;
+        }
+        const std::wstring name = pSheet->TextOfCell(nRow, colDenominazione);
+
+        std::wstring aliasResp, aliasColl, key1, key2;
+        bool found = false;
+        int subject = FindSubject(name);
+        if (subject == 999)
+            return false;
+        if (subject == -1) {
+            host_.Log(run::kError, L"Riga " + rowText +
+                             L": Soggetto anagrafico con più ricorrenze per questo adempimento! Reimportare anagrafiche");
+            continue;
+        }
+        if (subject == 0) {
+            host_.Log(run::kWarning, fmt::format(L"(W)Riga {}: {} soggetto mancante per questo adempimento", nRow + 1, name));
+            pSheet->StoreText(nRow, colResponsabile, L"---", fmtText);
+            pSheet->StoreText(nRow, colCollaboratore, L"---", fmtText);
+            pSheet->StoreText(nRow, colAdempimento, L"Ko?", fmtText);
+            aliasResp = aliasColl = kNotFoundAlias;
+        } else {
+            found = true;
+            db::DataSet *ds = db_.ActiveDataSet();
+            aliasResp = ds->Fields(0).AsWideString();
+            aliasColl = ds->Fields(1).AsWideString();
+            const db::Value &mandato = ds->Fields(2).Get();
+            key1 = ds->Fields(3).AsWideString();
+            key2 = ds->Fields(4).IsNull() ? std::wstring() : ds->Fields(4).AsWideString();
+
+            // Competence: the paid amount from the fees table, or the share of the yearly mandate.
+            if (s_.competencesFromFile) {
+                if (s_.competenzeFresh && !CercaImportoPagato(key1, key2) && !lookupFailed_)
+                    CercaCosti(key1, key2);
+                if (lookupFailed_)
+                    return false;
+                pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
+                if (colCostoDiretto >= 0)
+                    pSheet->StoreNumber(nRow, colCostoDiretto, dDirectCost, fmtAmount);
+                if (colCostoAziendale >= 0)
+                    pSheet->StoreNumber(nRow, colCostoAziendale, dCompanyCost, fmtAmount);
+            } else if (!mandato.IsNull()) {
+                double m = 0;
+                if (mandato.Type() == db::ValueType::Text) {
+                    std::string t = mandato.AsText();
+                    if (size_t comma = t.find(','); comma != std::string::npos)
+                        t[comma] = '.';
+                    m = std::strtod(t.c_str(), nullptr);
+                } else {
+                    m = mandato.AsReal();
+                }
+                dCompetence = m / 12 * s_.refMonth;
+                pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
+            }
+
+            if (colPrimaNota >= 0) {
+                std::wstring sql = fmt::format(L"SELECT DataAggio FROM {} WHERE Codice='{}' COLLATE NOCASE",
+                                               L"DateAggiornamento", QuoteSqlText(sRowCode));
+                if (!RunSql(sql, 1)) {
+                    Fail(L"Query di ricerca Codice Cliente sul file date errata",
+                         L"Riga " + rowText + L": Query di ricerca Codice Cliente sul file date errata");
+                    return false;
+                }
+                bool written = false;
+                int n = db_.RowCount();
+                if (n == 1) {
+                    std::wstring text = db_.ActiveDataSet()->Fields(0).AsWideString();
+                    OrvDate date;
+                    if (!text.empty() && date.ParseMaskW(text.c_str(), L"AAAA-MM-GG") && date.IsValid()) {
+                        pSheet->StoreNumber(nRow, colPrimaNota,
+                                            book_->SerialFromDate(date.Year(), date.Month(), date.Day()), fmtDate);
+                        written = true;
+                    }
+                } else if (n > 1) {
+                    std::wstring msg = fmt::format(
+                        L"{}: Soggetto con più ricorrenze sul file Date di Aggiornamento! Reimportare anagrafiche",
+                        sRowCode);
+                    host_.Log(run::kError, msg);
+                    ui::ShowError(msg);
+                }
+                if (!written)
+                    pSheet->StoreText(nRow, colPrimaNota, L"no data", fmtText);
+            }
+
+            pSheet->StoreText(nRow, colResponsabile, aliasResp, fmtText);
+            pSheet->StoreText(nRow, colCollaboratore, aliasColl, fmtText);
+            pSheet->StoreText(nRow, colAdempimento, L"Ok!", fmtText);
+
+            if (s_.timesCostsOn) {
+                int t = CercaTempo(key1, key2);
+                if (t == 999)
+                    return false;
+                if (t == 1) {
+                    db::DataSet *ts = db_.ActiveDataSet();
+                    int hh = ts->Fields(1).AsInteger(), mm = ts->Fields(2).AsInteger();
+                    int total = ts->Fields(3).AsInteger();
+                    pSheet->StoreText(nRow, colTempo, fmt::format(L"{}h:{:02d}m", hh, mm), fmtTextCentred);
+                    pSheet->StoreNumber(nRow, colTempoMin, total, fmtCount);
+                    WriteCosts(pSheet, nRow);
+                }
+                if (colTempoRiga >= 0) {
+                    int minutes = pSheet->KindOfCell(nRow, colTempoMin) == CELLKIND_NUMBER
+                                      ? CellInteger(pSheet, nRow, colTempoMin)
+                                      : 0;
+                    int divisor = CellInteger(pSheet, nRow, kColDivisor);
+                    if (minutes != 0 && divisor != 0) {
+                        int sec = static_cast<int>(RoundDecimals(0, minutes * 60.0 / divisor));
+                        if (s_.timeInSeconds)
+                            pSheet->StoreNumber(nRow, colTempoRiga, sec, fmtCountBold);
+                        else
+                            pSheet->StoreText(nRow, colTempoRiga, fmt::format(L"{}m : {}s", sec / 60, sec % 60),
+                                              fmtCountBold);
+                    }
+                }
+            }
+        }
+
+        // Accounting lines: a number keeps its integer value, a text that is not a number gives 0.
+        pSheet->StoreNumber(nRow, colRigheContabili, CellInteger(pSheet, nRow, colRigheContabili), fmtCount);
+
+        // The collaborator's sheet, made at the alias's first row.
+        Collaborator *collab = CollaboratorFor(aliasColl);
+        if (!collab) {
+            std::wstring sheetName = SheetNameFor(aliasColl);
+            int position = static_cast<int>(collabs_.size()) + 1;
+            SpreadsheetSheet *sheet = book_->InsertSheetAt(position, sheetName);
+            if (!sheet) {
+                Fail(L"Oops! Qualcosa è andato storto\r\nIl nuovo foglio non è stato creato",
+                     fmt::format(L"Riga {}: foglio del collaboratore '{}' non creato: {}", nRow + 1, aliasColl,
+                                 book_->ErrorText()));
+                return false;
+            }
+            collabs_.push_back({aliasColl, sheet, nFirstDataRow});
+            collab = &collabs_.back();
+            for (int r = 0; r <= nHeaderRow; ++r)
+                CopyRow(pSheet, sheet, true, r, r);
+            for (int c = 0; c <= 3; ++c)
+                sheet->HideColumnAt(c);
+        }
+
+        int r = collab->nextFreeRow;
+        if (!found) {
+            int n = ListOtherAdempimenti(pSheet, collab->sheet, name, r, nRow);
+            if (n < 0)
+                return false;
+            collab->nextFreeRow = r + n;
+            pSheet->HideRowAt(nRow);
+        } else {
+            CopyRow(pSheet, collab->sheet, false, r, nRow);
+            WriteCosts(collab->sheet, r);
+            collab->nextFreeRow = r + 1;
+        }
+    }
+    pSheet->HideColumnAt(kColCodeMark);
+    Progress(nRowLimit, nRowLimit);
+    return true;
+}
+
+void ReportRun::WriteCosts(SpreadsheetSheet *sheet, int row)
+{
+    if (row < 0)
+        row = nRow;
+    if (colCostoDiretto < 0 || colCostoAziendale < 0 || colDeltaDiretto < 0 || colDeltaAziendale < 0)
+        return;
+    sheet->ClearCells(row, row, colCostoDiretto, colCostoAziendale);
+    sheet->StoreNumber(row, colCostoDiretto, dDirectCost, fmtSignedAmountBold);
+    sheet->StoreNumber(row, colCostoAziendale, dCompanyCost, fmtSignedAmountBold);
+    sheet->ClearCells(row, row, colDeltaDiretto, colDeltaAziendale);
+    if (sheet->KindOfCell(row, colCompetenze) == CELLKIND_NUMBER && (dCompetence > 0 || s_.deltaAll)) {
+        sheet->StoreNumber(row, colDeltaDiretto, dCompetence - dDirectCost, fmtSignedAmountBold);
+        sheet->StoreNumber(row, colDeltaAziendale, dCompetence - dCompanyCost, fmtSignedAmountBold);
+    }
+}
+
+bool ReportRun::CopyRow(SpreadsheetSheet *source, SpreadsheetSheet *target, bool withWidths, int targetRow,
+                        int sourceRow)
+{
+    for (int i = 0; i < nColLimit; ++i) {
+        SpreadsheetFormat *f = source->FormatOfCell(sourceRow, i);
+        if (withWidths) {
+            target->ShapeColumns(i, i, source->WidthOfColumn(i), fmtText);
+            target->ApplyCellFormat(0, i, f);
+        }
+        switch (source->KindOfCell(sourceRow, i)) {
+        case CELLKIND_NUMBER:
+            target->StoreNumber(targetRow, i, source->NumberOfCell(sourceRow, i), f);
+            break;
+        case CELLKIND_TEXT:
+            target->StoreText(targetRow, i, source->TextOfCell(sourceRow, i), f);
+            break;
+        case CELLKIND_BOOLEAN:
+            target->StoreFlag(targetRow, i, source->FlagOfCell(sourceRow, i), f);
+            break;
+        default:
+            target->ApplyCellFormat(targetRow, i, fmtText);
+            break;
+        }
+    }
+    return true;
+}
+
+int ReportRun::ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const std::wstring &name,
+                                    int firstRow, int sourceRow)
+{
+    std::wstring cut = name.size() > static_cast<size_t>(s_.anaMaxLen) ? name.substr(0, s_.anaMaxLen) : name;
+    std::wstring sql = fmt::format(L"SELECT Adempimento FROM {} WHERE Denominazione='{}' COLLATE NOCASE",
+                                   L"Anagrafiche", QuoteSqlText(cut));
+    if (!RunSql(sql, 1)) {
+        Fail(L"Query di ricerca Codice Cliente errata",
+             fmt::format(L"Riga {}: Query di ricerca Codice Cliente errata", sourceRow + 1));
+        return -1;
+    }
+    // Read whole before writing: the data set stays put while cells are written.
+    std::vector<std::wstring> obligations;
+    db::DataSet *ds = db_.ActiveDataSet();
+    for (ds->First(); !ds->Eof(); ds->Next())
+        obligations.push_back(ds->Fields(0).AsWideString());
+    int a = firstRow;
+    for (const std::wstring &obligation : obligations) {
+        SpreadsheetFormat *last = nullptr;
+        for (int i = 0; i < nColLimit; ++i) {
+            SpreadsheetFormat *f = source->FormatOfCell(sourceRow, i);
+            last = f;
+            switch (source->KindOfCell(sourceRow, i)) {
+            case CELLKIND_NUMBER:
+                target->StoreNumber(a, i, source->NumberOfCell(sourceRow, i), f);
+                break;
+            case CELLKIND_TEXT:
+                target->StoreText(a, i, source->TextOfCell(sourceRow, i), f);
+                break;
+            case CELLKIND_BOOLEAN:
+                target->StoreFlag(a, i, source->FlagOfCell(sourceRow, i), f);
+                break;
+            default:
+                target->ApplyCellFormat(a, i, fmtText);
+                last = fmtText;
+                break;
+            }
+        }
+        target->StoreText(a, colAdempimento, obligation, last);
+        ++a;
+    }
+    return static_cast<int>(obligations.size());
+}

@@ -1,0 +1,213 @@
+// The report run's driver: load, the phases in order while each succeeds, the synoptic phase, the
+// save with its checked result, and the closing lines.
+#include <QString>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "app/report/report.h"
+#include "framework/dbutils.h"
+#include "framework/orvdate.h"
+#include "platform/ui/ui.h"
+
+std::wstring ReportUpper(const std::wstring &text)
+{
+    return QString::fromStdWString(text).toUpper().toStdWString();
+}
+
+std::wstring ReportTrim(const std::wstring &text)
+{
+    size_t b = text.find_first_not_of(L" \t\r\n");
+    if (b == std::wstring::npos)
+        return {};
+    size_t e = text.find_last_not_of(L" \t\r\n");
+    return text.substr(b, e - b + 1);
+}
+
+ReportRun::ReportRun(const ReportSettings &settings, OrvDBUtils &db, RunHost &host)
+    : s_(settings), db_(db), host_(host)
+{
+}
+
+void ReportRun::Progress(int position, int maximum) { host_.Progress(position, std::max(maximum, 1)); }
+
+ReportRun::~ReportRun() = default;
+
+bool ReportRun::RunSql(const std::wstring &sql, int mode, int slot)
+{
+    return db_.RunW(sql.c_str(), mode, true, slot, true);
+}
+
+void ReportRun::Fail(const std::wstring &boxText, const std::wstring &logText)
+{
+    ui::ShowError(boxText);
+    host_.Log(run::kError, logText.empty() ? boxText : logText);
+}
+
+std::wstring ReportRun::OutputExtension() const
+{
+    return PathAsksForXlsx(s_.sourcePath) ? L"XLSX" : L"XLS";
+}
+
+std::wstring ReportRun::OutputBaseName() const
+{
+    std::wstring date = s_.outputDate;
+    if (date.empty()) {
+        OrvDate today;
+        date = today.FormatW(L"AAAA-MM-GG");
+    }
+    std::wstring name = fmt::format(L"{}_{}_CONT", s_.reportType, date);
+    name += s_.jobType == 0 ? L"_CONT" : s_.jobType == 1 ? L"_DICH" : L"_IGNOTO";
+    return name;
+}
+
+bool ReportRun::ProduceReport()
+{
+    succeeded_ = false;
+    outputPath_.clear();
+    SpreadsheetBookPtr book(CreateBookForPath(s_.sourcePath));
+    if (!book) {
+        ui::ShowError(L"Apertura file Excel fallita");
+        return false;
+    }
+    Progress(0, 1);
+
+    // The costs of the working-times table go onto the fees table before the rows read them
+    // (not when the fees were never imported: there is nothing to update).
+    if (s_.timesCostsOn && db_.TableExists("Competenze") && db_.TableExists("Tempistica")) {
+        std::wstring sql = fmt::format(
+            L"Update {} SET (CostoAziendale, CostoDiretto)= (SELECT CostoAziendale, CostoDiretto FROM Tempistica "
+            L"\t\t\t\t\t\t\t\t\t\t  WHERE {}.Sinonimo = {}.Sinonimo) WHERE EXISTS (SELECT * FROM {} WHERE {}.Sinonimo = {}.Sinonimo)",
+            L"Competenze", L"Tempistica", L"Competenze", L"Tempistica", L"Tempistica", L"Competenze");
+        RunSql(sql, 0);
+    }
+
+    bool ok = false;
+    if (!book->LoadFile(s_.sourcePath)) {
+        // Nothing to analyse: no log, no synoptic phase on a workbook that holds no sheet.
+        host_.Memo(L"Impossibile leggere il file sorgente: " + book->ErrorText());
+    } else if (book->SheetTotal() < 1 || !book->SheetAt(0)) {
+        host_.Memo(L"Il file sorgente non contiene fogli di lavoro");
+    } else {
+        std::wstring title;
+        if (s_.jobType == 0)
+            title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"CONTABILITA'\"";
+        else if (s_.jobType == 1)
+            title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"DICHIARATIVI\"";
+        const run::LogKind kind = s_.jobType == 0 ? run::LogKind::Accounting : run::LogKind::Declarations;
+        if (title.empty() || !host_.OpenLog(run::LogPath(s_.destFolder, kind, s_.reportType), title))
+            ui::ShowWarning(L"Apertura del file LOG fallita: si prosegue senza indicazioni di errore!");
+        ok = ProcessBook(book.release());
+    }
+
+    if (ok) {
+        ok = SaveOutput();
+    } else {
+        ui::ShowError(L"ERRORI DURANTE L'ELABORAZIONE");
+        host_.Log(run::kError, L"PRESENZA DI ERRORI DURANTE L'ELABORAZIONE");
+        host_.Memo(L"ERRORE! Elaborazione fallita");
+    }
+    succeeded_ = ok;
+    book_.reset();
+    pSheet = pSheetCollab = pSheetResp = nullptr;
+    host_.CloseLog();
+    return true;
+}
+
+bool ReportRun::ProcessBook(SpreadsheetBook *book)
+{
+    book_.reset(book);
+    collabs_.clear();
+    pSheet = book_ ? book_->SheetAt(0) : nullptr;
+    pSheetCollab = pSheetResp = nullptr;
+    if (!pSheet)
+        return false;
+    nRow = 0;
+    bool ok = FindHeaderColumns();
+    if (ok) {
+        MakeFormats();
+        ok = InsertNewColumns();
+    }
+    if (ok)
+        ok = DistributeRows();
+    // The synoptic sheets, the per-responsible table and the totals are made whatever the
+    // analysis gave, as far as it went; the workbook of a failed run is never saved.
+    const bool summed = SynopticPhase();
+    return ok && summed;
+}
+
+static bool LessIgnoringCase(const std::wstring &a, const std::wstring &b)
+{
+    std::wstring ua = ReportUpper(a), ub = ReportUpper(b);
+    if (ua != ub)
+        return ua < ub;
+    return a < b;
+}
+
+bool ReportRun::SynopticPhase()
+{
+    // The collaborator sheets end up in the order of their aliases.
+    std::stable_sort(collabs_.begin(), collabs_.end(),
+                     [](const Collaborator &a, const Collaborator &b) { return LessIgnoringCase(a.alias, b.alias); });
+    host_.Memo(L"Creazione dei fogli sinottici");
+    if (!MakeSynopticSheet(L"Sinottico COLLAB", 1) || !MakeSynopticSheet(L"Sinottico RESP", 2))
+        return false;
+
+    for (size_t i = 0; i < collabs_.size(); ++i) {
+        SpreadsheetSheet *sheet = collabs_[i].sheet;
+        int g = book_->IndexOfSheet(sheet);
+        if (g < 0)
+            continue;
+        int dataEnd = sheet->RowLimit();
+        Counts counts = CountPeriodicity(sheet, dataEnd);
+        if (!WriteTotalRows(sheet, dataEnd))
+            return false;
+        if (!AddCollabSynopticRow(sheet, dataEnd, counts))
+            return false;
+        book_->MoveSheetTo(g, static_cast<int>(i) + 3);
+    }
+    AddCollabTotals();
+    if (!WriteTotalRows(pSheet, pSheet->RowLimit()))
+        return false;
+    FillRespSheet();
+
+    // The listed columns are blanked and hidden once, when every row has been copied and summed.
+    if (!s_.showCompet && !s_.hideColumns.empty()) {
+        HideColumns(pSheet);
+        for (auto &c : collabs_)
+            HideColumns(c.sheet);
+    }
+    return true;
+}
+
+int ReportRun::SheetIndexByName(const std::wstring &name)
+{
+    if (!book_)
+        return -1;
+    for (int i = 0; i < book_->SheetTotal(); ++i)
+        if (SpreadsheetSheet *s = book_->SheetAt(i); s && s->SheetTitle() == name)
+            return i;
+    return -1;
+}
+
+bool ReportRun::SaveOutput()
+{
+    std::wstring folder = s_.destFolder;
+    while (folder.size() > 1 && (folder.back() == L'/' || folder.back() == L'\\'))
+        folder.pop_back();
+    std::wstring base = OutputBaseName();
+    std::wstring file = base + L"." + OutputExtension();
+    std::wstring path = folder.empty() ? file : folder + L"/" + file;
+    if (!book_->SaveFile(path)) {
+        std::wstring error = book_->ErrorText();
+        ui::ShowError(fmt::format(L"Salvataggio del report fallito\r\n{}", error));
+        host_.Log(run::kError, fmt::format(L"Salvataggio di {} fallito: {}", file, error));
+        host_.Memo(L"ERRORE! Salvataggio del report fallito");
+        return false;
+    }
+    outputPath_ = path;
+    std::wstring line = fmt::format(L"{} Creato nella cartella di output", file);
+    host_.Memo(line);
+    host_.Log(run::kInfo, line);
+    return true;
+}

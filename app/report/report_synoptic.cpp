@@ -1,0 +1,260 @@
+// The synoptic sheets, the per-responsible table SinotticaResp and the total rows.
+#include <cmath>
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
+
+#include "app/report/report.h"
+#include "app/run/table_prototypes.h"
+#include "framework/apex.h"
+#include "framework/dbutils.h"
+#include "framework/strhelpers.h"
+#include "platform/database/dataset.h"
+#include "platform/ui/ui.h"
+
+std::wstring ReportRun::Letters(int col)
+{
+    return xlColumn_.ColumnNameW(col);
+}
+
+bool ReportRun::MakeSynopticSheet(const std::wstring &name, int index)
+{
+    SpreadsheetSheet *sheet = book_->InsertSheetAt(index, name);
+    if (!sheet) {
+        Fail(fmt::format(L"Impossibile creare il foglio '{}'", name),
+             fmt::format(L"Foglio '{}' non creato: {}", name, book_->ErrorText()));
+        return false;
+    }
+    std::wstring title;
+    if (index == 1) {
+        title = L"Collaboratore";
+        pSheetCollab = sheet;
+        if (s_.jobType == 1) {
+            const wchar_t *heads[] = {L"Mensili", L"Trimestrali", L"TS", L"Altre"};
+            for (int c = 0; c < 4; ++c)
+                sheet->StoreText(0, 5 + c, heads[c], fmtHeader);
+        } else if (s_.timesCostsOn) {
+            sheet->StoreText(0, 5, L"Tempo", fmtHeader);
+            sheet->StoreText(0, 6, L"Tempo Min.", fmtHeader);
+            if (colTempoRiga >= 0) {
+                sheet->StoreText(0, colTempoRiga, L"Tempo Riga", fmtHeader);
+                sheet->ShapeColumns(colTempoRiga, colTempoRiga, 12);
+            }
+        }
+    } else {
+        title = L"Responsabile";
+        pSheetResp = sheet;
+        if (!FillRespTable())
+            return false;
+    }
+    sheet->ShapeColumns(0, 0, 5);
+    sheet->StoreText(0, 0, L"Nr.", fmtHeader);
+    sheet->ShapeColumns(1, 1, 65);
+    sheet->StoreText(0, 1, title, fmtHeader);
+    sheet->ShapeColumns(2, 4, 15);
+    sheet->StoreText(0, 2, L"Righe contabili", fmtHeader);
+    sheet->StoreText(0, 3, L"Competenze", fmtHeader);
+    sheet->StoreText(0, 4, L"Num.Posizioni", fmtHeader);
+    return true;
+}
+
+bool ReportRun::FillRespTable()
+{
+    if (db_.TableExists("SinotticaResp"))
+        db_.DropTable("SinotticaResp");
+    if (!TablePrototypes(db_, s_.patternFolder).Recreate("SinotticaResp", "SinotticaResp_SQLite", "srp")) {
+        Fail(L"Tab. Sinottica Resp: Errore in creazione", L"");
+        return false;
+    }
+    // One row per responsible alias, whatever the spellings of the name under it; a spelling
+    // that carries the short form in parentheses is preferred.
+    if (!RunSql(L"INSERT INTO SinotticaResp (Alias_resp, Responsabile) SELECT Alias_resp, "
+                L"COALESCE(MIN(CASE WHEN instr(Responsabile, '(') > 0 THEN Responsabile END), MIN(Responsabile)) "
+                L"FROM Anagrafiche GROUP BY Alias_resp ORDER BY Alias_resp",
+                0)) {
+        Fail(L"Tab. Sinottica Resp: Errore in creazione", L"Tab. Sinottica Resp: riempimento fallito");
+        return false;
+    }
+    if (!RunSql(L"SELECT progr, Responsabile FROM SinotticaResp ORDER BY PROGR", 1, 0)) {
+        Fail(L"Tab. Sinottica Resp: Errore in creazione", L"Tab. Sinottica Resp: lettura fallita");
+        return false;
+    }
+    // The display text: the short form in parentheses, or "!" before a name without one.
+    struct Update {
+        long long progr;
+        std::wstring text;
+    };
+    std::vector<Update> updates;
+    db::DataSet *ds = db_.Query(0)->DataSet();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        std::wstring text = ds->Fields(1).AsWideString();
+        size_t open = text.find(L'(');
+        if (open != std::wstring::npos) {
+            text.erase(0, open + 1);
+            if (size_t close = text.find(L')'); close != std::wstring::npos)
+                text.erase(close);
+        } else {
+            text.insert(text.begin(), L'!');
+        }
+        updates.push_back({ds->Fields(0).AsLargeInt(), text});
+    }
+    for (const Update &u : updates) {
+        std::wstring sql = fmt::format(L"UPDATE SinotticaResp SET Responsabile='{}' WHERE Progr={}",
+                                       QuoteSqlText(u.text), u.progr);
+        if (!RunSql(sql, 0)) {
+            Fail(L"Tab. Sinottica Resp: Errore in creazione", L"Tab. Sinottica Resp: aggiornamento fallito");
+            return false;
+        }
+    }
+    return true;
+}
+
+ReportRun::Counts ReportRun::CountPeriodicity(SpreadsheetSheet *sheet, int rowLimit)
+{
+    Counts counts;
+    for (int j = nFirstDataRow; j < rowLimit; ++j) {
+        std::wstring text =
+            sheet->KindOfCell(j, 7) == CELLKIND_TEXT ? ReportUpper(sheet->TextOfCell(j, 7)) : std::wstring();
+        if (text.find(L"MENS") != std::wstring::npos)
+            ++counts.monthly;
+        else if (text.find(L"TRIM") != std::wstring::npos)
+            ++counts.quarterly;
+        else if (text.rfind(L"TS", 0) == 0)
+            ++counts.ts;
+        else
+            ++counts.other;
+    }
+    return counts;
+}
+
+bool ReportRun::WriteTotalRows(SpreadsheetSheet *sheet, int j)
+{
+    const int first = nHeaderRow + 2;  // 1-based number of the first data row
+    bool ok = true;
+    auto sum = [&](int col, SpreadsheetFormat *f, int from) {
+        if (col < 0)
+            return;
+        std::wstring l = Letters(col);
+        ok = sheet->StoreFormula(j, col, fmt::format(L"=SUM({}{}:{}{})", l, from, l, j), f) && ok;
+    };
+    sum(colRigheContabili, fmtCountBold, first);
+    sum(colCompetenze, fmtAmountBold, first);
+    if (s_.timesCostsOn && colTempo >= 0 && colTempoMin >= 0) {
+        sum(colTempoMin, fmtCountBold, first);
+        std::wstring m = Letters(colTempoMin), t = Letters(colTempo);
+        ok = sheet->StoreFormula(j, colTempo, fmt::format(L"=INT({}{}/60)", m, j + 1), fmtCountBold) && ok;
+        ok = sheet->StoreFormula(j + 1, colTempo, fmt::format(L"={}{} - ({}{}*60)", m, j + 1, t, j + 1),
+                                 fmtCountBold) &&
+             ok;
+        sheet->StoreText(j + 1, colTempo + 1, L"[min]", fmtCountBold);
+        // On the report sheet these four start at row 2 whatever the header row: above it these
+        // appended columns hold nothing but their empty header cells.
+        const int costsFrom = sheet == pSheet ? 2 : first;
+        for (int c : {colCostoDiretto, colCostoAziendale, colDeltaDiretto, colDeltaAziendale})
+            sum(c, fmtSignedAmountBold, costsFrom);
+    }
+    if (!ok)
+        Fail(L"Impossibile scrivere le righe dei totali", L"Righe dei totali non scritte: " + book_->ErrorText());
+    return ok;
+}
+
+bool ReportRun::AddCollabSynopticRow(SpreadsheetSheet *sheet, int dataEnd, const Counts &counts)
+{
+    const int r = pSheetCollab->RowLimit();
+    const std::wstring name = sheet->SheetTitle();
+    pSheetCollab->StoreText(r, 0, fmt::format(L"{})", r), fmtHeader);
+    pSheetCollab->StoreText(r, 1, name, fmtText);
+
+    const bool notFoundSheet = name == L"ZZZ";
+    long long lines = 0, minutes = 0;
+    double amount = 0;
+    // Only the data rows count: title, header and total rows add nothing.
+    for (int i = nFirstDataRow; i < dataEnd; ++i) {
+        long long rowLines = 0;
+        if (sheet->KindOfCell(i, colRigheContabili) == CELLKIND_NUMBER)
+            rowLines = static_cast<long long>(std::trunc(sheet->NumberOfCell(i, colRigheContabili)));
+        double rowAmount = sheet->KindOfCell(i, colCompetenze) == CELLKIND_NUMBER ? sheet->NumberOfCell(i, colCompetenze)
+                                                                                 : 0.0;
+        lines += rowLines;
+        amount += rowAmount;
+        if (s_.timesCostsOn && colTempoMin >= 0 && sheet->KindOfCell(i, colTempoMin) == CELLKIND_NUMBER)
+            minutes += static_cast<long long>(std::trunc(sheet->NumberOfCell(i, colTempoMin)));
+        if (notFoundSheet || sheet->KindOfCell(i, colResponsabile) != CELLKIND_TEXT)
+            continue;
+        std::wstring alias = sheet->TextOfCell(i, colResponsabile);
+        RemoveCharW(alias, L' ');
+        if (alias.empty())
+            continue;
+        std::wstring sql = fmt::format(L"UPDATE SinotticaResp SET Posizioni = Posizioni + 1, RigheContabili = "
+                                       L"RigheContabili + {}, Compensi = Compensi + {:.2f} WHERE Alias_Resp='{}'",
+                                       rowLines, rowAmount, QuoteSqlText(alias));
+        if (!RunSql(sql, 0)) {
+            Fail(L"Query aggiornamento Responsabile sbagliata!", L"");
+            return false;
+        }
+    }
+    pSheetCollab->StoreNumber(r, 2, static_cast<double>(lines), fmtCount);
+    pSheetCollab->StoreNumber(r, 3, amount, fmtAmount);
+    pSheetCollab->StoreNumber(r, 4, std::max(0, dataEnd - nFirstDataRow), fmtCount);
+    if (s_.timesCostsOn && s_.jobType != 1) {
+        pSheetCollab->StoreText(r, 5, fmt::format(L"{}h:{:02d}m", minutes / 60, minutes % 60), fmtTextCentred);
+        pSheetCollab->StoreNumber(r, 6, static_cast<double>(minutes), fmtCountBold);
+    }
+    if (s_.jobType == 1) {
+        pSheetCollab->StoreNumber(r, 5, counts.monthly, fmtCount);
+        pSheetCollab->StoreNumber(r, 6, counts.quarterly, fmtCount);
+        pSheetCollab->StoreNumber(r, 7, counts.ts, fmtCount);
+        pSheetCollab->StoreNumber(r, 8, counts.other, fmtCount);
+    }
+    return true;
+}
+
+void ReportRun::AddCollabTotals()
+{
+    host_.Memo(L"Calcolo dei totali nel sinottico collaboratori...");
+    const int a = pSheetCollab->RowLimit();
+    if (a <= 2) {
+        ui::ShowWarning(L"Il foglio sinottico 'COLLABORATORI' contiene meno di due righe!");
+    } else {
+        pSheetCollab->StoreFormula(a, 2, fmt::format(L"=SUM(C2:C{})", a), fmtCountBold);
+        pSheetCollab->StoreFormula(a, 3, fmt::format(L"=SUM(D2:D{})", a), fmtAmountBold);
+        pSheetCollab->StoreFormula(a, 4, fmt::format(L"=SUM(E2:E{})", a), fmtCountBold);
+        if (s_.jobType == 1) {
+            pSheetCollab->StoreFormula(a, 5, fmt::format(L"=SUM(F2:F{})", a), fmtCountBold);
+            pSheetCollab->StoreFormula(a, 6, fmt::format(L"=SUM(G2:G{})", a), fmtAmountBold);
+        }
+    }
+    if (!s_.showCompet) {
+        pSheetCollab->ClearCells(0, pSheetCollab->RowLimit(), 3, 3);
+        pSheetCollab->HideColumnAt(3);
+    }
+}
+
+void ReportRun::FillRespSheet()
+{
+    host_.Memo(L"Compilazione sinottico responsabili...");
+    int i = 0;
+    if (RunSql(L"SELECT * FROM SinotticaResp ORDER BY Responsabile", 1)) {
+        db::DataSet *ds = db_.ActiveDataSet();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            ++i;
+            pSheetResp->StoreText(i, 0, fmt::format(L"{})", i), fmtHeader);
+            pSheetResp->StoreText(i, 1, ds->FieldByName("Responsabile").AsWideString(), fmtText);
+            pSheetResp->StoreNumber(i, 2, ds->FieldByName("RigheContabili").AsInteger(), fmtCount);
+            // The stored amount, cents included.
+            pSheetResp->StoreNumber(i, 3, ds->FieldByName("Compensi").AsFloat(), fmtAmount);
+            pSheetResp->StoreNumber(i, 4, ds->FieldByName("Posizioni").AsInteger(), fmtCount);
+        }
+    }
+    if (i < 2) {
+        ui::ShowWarning(L"Il foglio sinottico 'RESPONSABILI' contiene meno di due righe!");
+    } else {
+        pSheetResp->StoreFormula(i + 1, 2, fmt::format(L"=SUM(C2:C{})", i + 1), fmtCountBold);
+        pSheetResp->StoreFormula(i + 1, 3, fmt::format(L"=SUM(D2:D{})", i + 1), fmtAmountBold);
+        pSheetResp->StoreFormula(i + 1, 4, fmt::format(L"=SUM(E2:E{})", i + 1), fmtCountBold);
+    }
+    if (!s_.showCompet) {
+        pSheetResp->ClearCells(0, pSheetResp->RowLimit(), 3, 3);
+        pSheetResp->HideColumnAt(3);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The window as the host of every run: the run log, the message memo, the progress bar, the
+// counters of the accessory page, the message pump, the busy state of an import's row loop and
+// the user's stop request. The window makes one when it is built and lends it to each run.
+#include <chrono>
+
+#include "app/imports/import_frame.h"
+
+class QAction;
+namespace Ui {
+class TfrmMain;
+}
+
+class FormRunHost : public ImportHost {
+public:
+    explicit FormRunHost(Ui::TfrmMain &form);
+
+    void Memo(const std::wstring &line) override;
+    void Progress(int position, int maximum) override;
+
+    void ShowTotalRows(int rows) override;
+    void ShowDoneRows(int rows) override;
+    void DoneRowsFromTotal() override;
+    // While rows are pumped only the stop request may reach the form: no second import, no
+    // page change, no picker under the running one.
+    void EnterLoop() override;
+    void LeaveLoop() override;
+    void ProcessMessages() override;
+    bool TakeStopRequest() override;
+
+    // An import's row loop is running: the fourth step only asks it to stop.
+    bool ImportBusy() const { return bImportBusy; }
+    void RequestStop() { bStopRequested = true; }
+
+private:
+    static constexpr auto kCounterInterval = std::chrono::milliseconds(50);
+
+    QAction *StepAction(int i) const;
+    void FlushDoneRows();
+
+    Ui::TfrmMain &f_;
+    bool bImportBusy = false;
+    bool bStopRequested = false;
+    int pendingDoneRows_ = -1;
+    std::chrono::steady_clock::time_point doneRowsShownAt_;
+    // What the busy state locked, to give back exactly that at its end.
+    bool locked_ = false;
+    bool pagesWere_ = true;
+    bool actionsWere_[3] = {true, true, true};
+    bool speedWas_ = true;
+};

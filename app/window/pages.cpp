@@ -1,0 +1,188 @@
+// Page change, the four wizard actions and the wizard's keyboard shortcut.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "form_host.h"
+#include "framework/winstepper.h"
+#include "platform/ui/ui.h"
+#include "ui_zt_interface_frm.h"
+#include "wide_path.h"
+#include "zt_interface_frm.h"
+
+void TfrmMain::PageControlChange(QObject *sender)
+{
+    bExternalMode = false;
+    const int page = CurrentPage();
+    if (page == pgSettings) {
+        if (pStepper) {
+            pStepper->SetStepShown(0, false);
+            pStepper->SetStepShown(1, false);
+            pStepper->SetStepShown(2, false);
+            pStepper->Hide(2);
+            pStepper->MakeAvailable(3);
+        }
+        ui_->act02_Verify->setText(QStringLiteral("Nessuna azione"));
+        ui_->act03_Transform->setText(QStringLiteral("Nessuna azione"));
+    } else {
+        if (pStepper) {
+            pStepper->SetStepShown(0, true);
+            pStepper->SetStepShown(1, true);
+            pStepper->Unhide(2); // hidden on the settings page
+            pStepper->MakeAvailable(2);
+            pStepper->MakeAvailable(3);
+            pStepper->GoTo(0);
+        }
+        static const char *const kVerify[] = {"Importazione dati accessori", "Importazione file 'Esterni'",
+                                              "Elabora report"};
+        ui_->act02_Verify->setText(QString::fromUtf8(kVerify[page]));
+        ui_->act03_Transform->setText(QStringLiteral("Nessuna azione"));
+        if (page == pgImportAux || page == pgExternal)
+            ui_->tbLogFileFolder->setText(QString::fromStdWString(AliasFolderW(L"WORK")));
+    }
+    if (sender)
+        ValidatePage(false);
+}
+
+void TfrmMain::act01_FileSourceExecute(QObject *sender)
+{
+    const bool fromButton = sender == ui_->btnMainFile;
+    PageControlChange(nullptr);
+
+    QLineEdit *target = nullptr;
+    bool prepare = false;
+    switch (CurrentPage()) {
+    case pgImportAux:
+        target = ui_->tbAux_FileIn;
+        prepare = true;
+        break;
+    case pgExternal:
+        if (!fromButton) {
+            ChooseTankFolder();
+            pStepper->Next(-1);
+            return;
+        }
+        target = ui_->tbMainFile;
+        break;
+    case pgOperate:
+        target = ui_->tbFileIn;
+        prepare = true;
+        break;
+    default:
+        return;
+    }
+
+    // The dialog opens where the field's file is, when there is one.
+    std::wstring start;
+    if (!target->text().isEmpty())
+        start = WideOfPath(PathOfW(target->text().toStdWString()).parent_path());
+    std::wstring chosen;
+    if (!ui::Current().ChooseFile(L"", start, L"File Excel(*.Xls*)|*.xls?|Tutti i file (*.*)|*.*", chosen))
+        return;
+    target->setText(QString::fromStdWString(chosen));
+
+    if (prepare) {
+        if (!PrepareOutputFolder(target)) {
+            ui::ShowError(L"Cartella di output non generata");
+            return;
+        }
+        ValidatePage(false);
+    }
+    pStepper->Next(-1);
+}
+
+void TfrmMain::act02_VerifyExecute(QObject *)
+{
+    pStepper->Disable(0);
+    switch (CurrentPage()) {
+    case pgImportAux: {
+        pStepper->Disable(2);
+        bool ok = false;
+        switch (FileTypeIndex()) {
+        case 0:
+            ok = ImportAnagrafiche();
+            // The import renumbers the obligations: the report types follow at once.
+            LoadReportTypes();
+            break;
+        case 1:
+            if (!ui_->chkCompetExt->isChecked()) {
+                ui::ShowError(L"Il flag nelle impostazioni non prevede il caricamento delle competenze\r\n"
+                              L"Modifica il flag per poter attivare questa opzione");
+                return;
+            }
+            ok = ImportCompetenze();
+            break;
+        case 2:
+            ok = ImportTempistica();
+            break;
+        case 3:
+            ok = ImportDateAggiornamento(true);
+            break;
+        default:
+            pStepper->Disable(2);
+            pStepper->SetStepShown(2, false);
+            ui::ShowError(L"Non è stato selezionato il tipo di file da importare");
+            return;
+        }
+        if (!ok)
+            return;
+        break;
+    }
+    case pgExternal:
+        pStepper->Disable(2);
+        switch (ExternalTypeIndex()) {
+        case 0:
+            ImportEsterni(); // the wizard moves on whatever its outcome
+            break;
+        case 1:
+            if (!ImportDateAggiornamento(false))
+                return;
+            break;
+        default:
+            return;
+        }
+        break;
+    case pgOperate:
+        pStepper->Disable(2);
+        // The inputs are checked on every run: going on with stale tables waives only
+        // their freshness, never the source file, output folder, report and job type.
+        if (!ValidatePage(false))
+            return;
+        if (ProduceReport())
+            pStepper->Next(-1);
+        break;
+    default:
+        break;
+    }
+    pStepper->Enable(2);
+    pStepper->SetStepShown(2, true);
+    pStepper->GoTo(2);
+}
+
+void TfrmMain::act03_TransformExecute(QObject *)
+{
+    pStepper->Enable(0);
+    pStepper->GoTo(0);
+}
+
+void TfrmMain::act04_EndExecute(QObject *)
+{
+    if (host_->ImportBusy()) {
+        host_->RequestStop(); // the running import asks the user at its next row
+        return;
+    }
+    RequestTermination();
+}
+
+bool TfrmMain::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    if (host_->ImportBusy())
+        return false; // while an import runs only its stop request reaches the wizard
+    if (key != Qt::Key_Z || !(shift & Qt::ControlModifier) || !(shift & Qt::AltModifier) || !pStepper)
+        return false;
+    pStepper->Next(-1);
+    return true;
+}

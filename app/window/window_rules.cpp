@@ -1,0 +1,60 @@
+#include "window_rules.h"
+
+namespace window_rules {
+
+std::wstring ReportTypeDisplayText(std::wstring text)
+{
+    if (size_t p = text.find(L"CONTABILIT"); p != std::wstring::npos)
+        return text.replace(p, 12, L"CONTABILITA'");
+    if (size_t q = text.find(L"SOCIET"); q != std::wstring::npos)
+        return text.replace(q, 8, L"SOCIETA'");
+    return text;
+}
+
+std::wstring FileNameSafe(std::wstring_view text)
+{
+    std::wstring out(text);
+    for (wchar_t &c : out)
+        if (c < 0x20 || c == 0x7F || std::wstring_view(L"/\\:*?\"<>|").find(c) != std::wstring_view::npos)
+            c = L'_';
+    return out;
+}
+
+std::wstring TankParentFolder(std::wstring_view tank)
+{
+    if (!tank.empty() && tank.back() == L'/')
+        tank.remove_suffix(1);
+    if (tank.size() < 3)
+        return {};
+    size_t slash = tank.substr(0, tank.size() - 2).rfind(L'/');
+    if (slash == std::wstring_view::npos)
+        return {};
+    return std::wstring(tank.substr(0, slash + 1));
+}
+
+std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, int suffixIndex)
+{
+    if (suffixIndex != 0)
+        return names;
+    std::vector<std::wstring> kept;
+    for (std::wstring &n : names)
+        if (n.size() < 2 || n.compare(n.size() - 2, 2, L"PN") != 0)
+            kept.push_back(std::move(n));
+    return kept;
+}
+
+rtl::CivilDate LastDayOfPreviousMonth(rtl::CivilDate day)
+{
+    int year = day.year, month = day.month - 1;
+    if (month < 1) {
+        month = 12;
+        --year;
+    }
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int last = kDays[month - 1];
+    if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0))
+        last = 29;
+    return {year, month, last};
+}
+
+} // namespace window_rules

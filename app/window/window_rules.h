@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/clock.h"
+
+// Small rules of the main window that need no window: how report types are shown,
+// how names become file names, how the external files are picked.
+namespace window_rules {
+
+// A report type as listed: "CONTABILIT" (case counts) and the 12 characters from it
+// become "CONTABILITA'"; failing that, "SOCIET" and the 8 characters from it "SOCIETA'".
+std::wstring ReportTypeDisplayText(std::wstring stored);
+
+// A text usable inside a file name: the characters a file name cannot hold here or on
+// the office's Windows shares (/ \ : * ? " < > | and control characters) become "_".
+std::wstring FileNameSafe(std::wstring_view text);
+
+// The folder holding the tank folder, with a trailing "/": the text up to and including
+// the last "/" before its last two characters (a trailing "/" of the text ignored).
+// Empty when there is none (a bare name or the root).
+std::wstring TankParentFolder(std::wstring_view tank);
+
+// The external workbooks to list, by the suffix item (0 "Nessuno", 1 "PN", -1 none):
+// with "Nessuno" the names ending in "PN" (case counts) are dropped.
+std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, int suffixIndex);
+
+// The last day of the month before the one of day.
+rtl::CivilDate LastDayOfPreviousMonth(rtl::CivilDate day);
+
+} // namespace window_rules

@@ -1,0 +1,148 @@
+// The update-dates import from one workbook and from the external files list.
+#include <algorithm>
+
+#include "app/support/import_runs.h"
+
+using ui::Answer;
+
+class UpdateDatesTest : public ImportRunKindTest {};
+
+// The import needs a master-data table; the external mode also needs its own table.
+static const char *kTables = "CREATE TABLE Anagrafiche (Codice TEXT);"
+                             "CREATE TABLE DateAggiornamento (Codice TEXT, Esterno TEXT, DataAggio TEXT, DataIn TEXT);";
+
+TEST_P(UpdateDatesTest, CodesArePaddedOrKeptAndBadRowsRefused)
+{
+    Exec("CREATE TABLE Anagrafiche (Codice TEXT);");
+    RunAccessory(kFileUpdateDates, Fixture(Name("imp_date")));
+    EXPECT_EQ(Rows("SELECT Codice, Esterno IS NULL, DataAggio FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00001234", "1", "2024-01-01"},
+                     {"123456789", "1", "2024-05-31"},
+                     {"00001234", "1", "2024-01-01"},
+                     {"1234  ", "1", "2024-02-29"},
+                     {std::string(127, 'C'), "1", "2024-03-01"}}));
+    EXPECT_EQ(LogLines("IMP_DateAggiornamento"),
+              (std::vector<std::string>{
+                  "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO",
+                  "(E) Riga 6: Manca la data di aggiornamento (oppure non è numerica) => Non importata",
+                  "(E) Riga 7: Codice cliente mancante => Non importata",
+                  "(E) Riga 8: Codice cliente numerico non valido (negativo o troppo grande) => Non importata",
+                  "(E) Riga 9: Codice cliente numerico non valido (negativo o troppo grande) => Non importata",
+                  "(W) Riga 10: Codice cliente troncato a 127 caratteri => Importata ugualmente",
+                  "(E) Riga 11: Manca la data di aggiornamento oppure non è corretta => Non importata",
+                  "Importazione File delle date di aggiornamento CON ERRORI",
+                  "Si sono verificati Errori (5) e/o Warnings(1)",
+              }));
+    EXPECT_EQ(host.totalRows, 11);
+    EXPECT_EQ(host.doneRows, 11);
+}
+
+// A prototype may make the code unique: a later row of a code already loaded is left out
+// without a word, the rest stored, and the plain index still built after the rows.
+TEST_P(UpdateDatesTest, AUniqueKeyOfThePrototypeLeavesOutLaterRowsOfACode)
+{
+    Exec("CREATE TABLE Anagrafiche (Codice TEXT);");
+    Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl",
+         "; Index prefix: date\r\n Codice TEXT,\r\n Esterno TEXT,\r\n DataAggio TEXT,\r\n DataIn TEXT\r\n"
+         "[INDICI]\r\nCREATE UNIQUE INDEX %PFX_Codice ON %TABLE (Codice)\r\n"
+         "CREATE INDEX %PFX_Data ON %TABLE (DataAggio)\r\n");
+    RunAccessory(kFileUpdateDates, Fixture(Name("imp_date")));
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00001234"}, {"123456789"}, {"1234  "}, {std::string(127, 'C')}}));
+    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE tbl_name = 'DateAggiornamento' AND type = 'index' "
+                   "ORDER BY name"),
+              (Table{{"date_Codice"}, {"date_Data"}}));
+    EXPECT_EQ(LogLines("IMP_DateAggiornamento").back(), "Si sono verificati Errori (5) e/o Warnings(1)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UpdateDatesTest, ::testing::Values("xlsx", "xls"));
+
+class ExternalDatesTest : public ImportRunTest {
+protected:
+    // The list the external page makes of the tank's "...PN" workbooks, with the update-dates
+    // type picked (its rows marked "E"). A stem without a fixture gets a file that is no workbook.
+    ImportSettings PrepareList(const std::vector<std::pair<std::string, std::string>> &files)
+    {
+        const fs::path tank = root / "tank";
+        fs::create_directories(tank);
+        std::vector<ImportSettings::ExternalFile> listed;
+        for (const auto &[name, stem] : files) {
+            const fs::path file = tank / (name + "PN.xlsx");
+            if (stem.empty())
+                Spit(file, "rotto");
+            else
+                fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/" + stem + ".xlsx", file);
+            listed.push_back({rtl::Widen(file.string()), rtl::Widen(name + "PN")});
+        }
+        ImportSettings s = ExternalSettings(listed);
+        s.externalMode = true;
+        return s;
+    }
+    bool RunList(const ImportSettings &s) { return UpdateDatesImport(s, *db, host).ImportDateAggiornamento(false); }
+    std::vector<std::string> ExternalLog() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Slurp(root / "IMP_DateAggiornamento_Esterni.LOG"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.size() - (!line.empty() && line.back() == '\r')));
+        return lines;
+    }
+};
+
+TEST_F(ExternalDatesTest, RowsAreAddedMarkedAndOneLogCoversTheList)
+{
+    Exec(kTables);
+    Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');");
+    EXPECT_TRUE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}})));
+    EXPECT_EQ(Rows("SELECT Codice, Esterno, DataAggio FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000001", "", "2023-12-31"}, {"00000011", "E", "2024-06-30"}, {"00000021", "E", "2024-07-31"}}));
+    EXPECT_EQ(ExternalLog(), (std::vector<std::string>{
+                                 "FILE DELLE ANNOTAZIONI FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI",
+                                 "(E) Riga 3: Manca la data di aggiornamento (oppure non è numerica) => Non importata",
+                                 "Importazione File delle date di aggiornamento CON ERRORI",
+                                 "Si sono verificati Errori (1) e/o Warnings(0)",
+                             }));
+}
+
+// The external files add to the table as it stands: its unique key leaves out a code already
+// there without a word.
+TEST_F(ExternalDatesTest, AUniqueKeyLeavesOutACodeAlreadyThere)
+{
+    Exec(kTables);
+    Exec("CREATE UNIQUE INDEX date_Codice ON DateAggiornamento (Codice);");
+    EXPECT_TRUE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA"}})));
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"), (Table{{"00000011"}, {"00000021"}}));
+    EXPECT_EQ(ExternalLog().back(), "Si sono verificati Errori (1) e/o Warnings(0)");
+}
+
+TEST_F(ExternalDatesTest, AFileThatIsNoWorkbookStopsTheList)
+{
+    Exec(kTables);
+    const ImportSettings list = PrepareList({{"a", "imp_date_estA"}, {"b", ""}, {"c", "imp_date_estB"}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: bPN");
+    EXPECT_FALSE(RunList(list));
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento"), (Table{{"00000011"}}));
+    EXPECT_EQ(ExternalLog().back(), "Importazione fallita! File: bPN");
+}
+
+// Each external file is appended in one transaction of its own: a file whose writing fails adds
+// none of its rows, while the files before and after it keep theirs.
+TEST_F(ExternalDatesTest, AFileThatFailsToBeWrittenAddsNoneOfItsRows)
+{
+    Exec(kTables);
+    Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');"
+         "CREATE TRIGGER rifiuta BEFORE INSERT ON DateAggiornamento WHEN NEW.Codice = '00000021' "
+         "BEGIN SELECT RAISE(ABORT, 'riga rifiutata dal database'); END;");
+    const ImportSettings list = PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA"}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"riga rifiutata dal database");
+    EXPECT_TRUE(RunList(list));
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000001"}, {"00000011"}, {"00000011"}}));
+    const auto log = ExternalLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Errore bloccante sulla query di inserimento alla riga 2"), log.end());
+    const std::string refused =
+        "File delle date di aggiornamento 'bPN' NON importato: i dati già memorizzati non sono stati modificati";
+    EXPECT_NE(std::find(log.begin(), log.end(), refused), log.end());
+    EXPECT_TRUE(MemoHas(refused));
+}

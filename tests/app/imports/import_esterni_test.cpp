@@ -1,0 +1,149 @@
+// The external clients append run as the window runs it: rows appended to the general workbook
+// and saved once, checked by an independent reader; a failing workbook and a failing save leave
+// the general workbook as it was.
+#include <cstdio>
+
+#include "app/support/import_runs.h"
+
+using ui::Answer;
+
+class ExternalAppendTest : public ImportRunKindTest {
+protected:
+    // The tank (with the listed workbooks) inside the folder of the general workbook; a name
+    // without a fixture gets a file that is no workbook.
+    void Prepare(const std::string &generale, const std::vector<std::pair<std::string, std::string>> &files)
+    {
+        const fs::path dir = root / "ext";
+        fs::create_directories(dir / "tank");
+        const std::string fx = std::getenv("ZT_FIXTURES");
+        general = dir / ("Generale." + std::string(GetParam()));
+        fs::copy_file(fx + "/" + Name(generale), general);
+        for (const auto &[name, stem] : files) {
+            const fs::path to = dir / "tank" / (name + "." + GetParam());
+            if (stem.empty())
+                Spit(to, "rotto");
+            else
+                fs::copy_file(fx + "/" + Name(stem), to);
+        }
+        before = Slurp(general);
+        std::vector<ImportSettings::ExternalFile> listed;
+        for (const auto &[name, stem] : files)
+            listed.push_back({rtl::Widen((dir / "tank" / (name + "." + GetParam())).string()), rtl::Widen(name)});
+        settings = ExternalSettings(listed);
+        settings.generalPath = rtl::Widen(general.string());
+    }
+    bool Append() { return ExternalClientsAppend(settings, host).ImportEsterni(); }
+
+    // Sheet 0 of the general workbook as openpyxl or xlrd reads it: its values, or the number
+    // formats and bold fonts of the row's five cells.
+    std::string Dump() const { return Python('\'' + general.string() + '\''); }
+    std::string Formats(int row) const { return Python("--formats " + std::to_string(row) + " 5 '" + general.string() + "'"); }
+    std::string Python(const std::string &args) const
+    {
+        const std::string cmd = std::string(std::getenv("ZT_PYTHON")) + " " + std::getenv("ZT_SOURCE_DIR") +
+                                "/tests/fixtures/dump_first_sheet.py " + args;
+        std::string out;
+        if (FILE *p = popen(cmd.c_str(), "r")) {
+            char buf[512];
+            while (size_t n = fread(buf, 1, sizeof buf, p))
+                out.append(buf, n);
+            pclose(p);
+        }
+        return out;
+    }
+
+    std::vector<std::string> Log() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Slurp(root / "IMP_Clienti_Esterni.LOG"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(0, line.size() - (!line.empty() && line.back() == '\r')));
+        return lines;
+    }
+
+    fs::path general;
+    std::string before;
+    ImportSettings settings;
+};
+
+TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", "imp_esterno_b"}, {"c", "imp_esterno_4col"}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"n. Col. incongruente con il file GENERALE_XXXX");
+    EXPECT_TRUE(Append());
+    EXPECT_EQ(Dump(), "T:Tipo\tT:Codice\tT:Cliente\tT:Importo\tT:Pagato\n"
+                      "T:I\tN:1\tT:UNO\tN:100\tB:TRUE\n"
+                      "T:I\tN:2\tT:DUE\tN:200\tB:FALSE\n"
+                      "T:I\tN:3\tT:TRE\tN:300\tB:TRUE\n"
+                      "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
+                      "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n"
+                      "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n");
+    // Each appended row takes the formats of the row above it, so all of them those of the last
+    // data row; its column A the format of column B above.
+    ASSERT_EQ(Formats(3), "General\t000\tGeneral bold\t#,##0.00\tGeneral\n");
+    for (int row : {4, 5, 6})
+        EXPECT_EQ(Formats(row), "000\t000\tGeneral bold\t#,##0.00\tGeneral\n") << row;
+    // The workbook of another column count is skipped: the log and the memo name it, and the
+    // run does not pass for a regular one.
+    const std::string skipped = "File " + (general.parent_path() / "tank" / Name("c")).string() +
+                                ": n. Col. incongruente con il file GENERALE_XXXX";
+    EXPECT_EQ(Log(), (std::vector<std::string>{"FILE DELLE ANNOTAZIONI FASE DI ACCODAMENTI DATI DEI CLIENTI ESTERNI",
+                                               skipped, "Importazione Files delle contabilità esterne CON ERRORI",
+                                               "Si sono verificati Errori (1) e/o Warnings(0)"}));
+    EXPECT_EQ(MemoTail(4), (std::vector<std::string>{skipped, "Importazione Files delle contabilità esterne CON ERRORI",
+                                                     "Si sono verificati Errori (1) e/o Warnings(0)",
+                                                     "Controlla il file LOG"}));
+}
+
+TEST_P(ExternalAppendTest, AllWorkbooksAppendedIsARegularRun)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}});
+    EXPECT_TRUE(Append());
+    EXPECT_NE(Slurp(general), before);
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
+    EXPECT_FALSE(fs::exists(root / "IMP_Clienti_Esterni.LOG")); // a clean run
+}
+
+TEST_P(ExternalAppendTest, AFailingWorkbookLeavesTheGeneralWorkbookUntouched)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", ""}});
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: b");
+    EXPECT_FALSE(Append());
+    EXPECT_EQ(Slurp(general), before);
+    EXPECT_EQ(Log().back(), "Importazione fallita! File: b");
+    EXPECT_TRUE(MemoHas("NON eseguito"));
+}
+
+TEST_P(ExternalAppendTest, AFailedSaveIsReportedAndLeavesTheGeneralWorkbookUntouched)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}});
+    // The folder of the general workbook goes away while the rows are appended (a network
+    // share dropping out): the save cannot write there.
+    const fs::path dir = general.parent_path(), moved = root / "ext_spostata";
+    host.onPump = [&] {
+        if (fs::exists(dir))
+            fs::rename(dir, moved);
+    };
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Salvataggio del file 'Generale' non riuscito");
+    EXPECT_FALSE(Append());
+    EXPECT_FALSE(fs::exists(dir));
+    EXPECT_EQ(Slurp(moved / general.filename()), before);
+    const auto log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].rfind("Salvataggio del file 'Generale' non riuscito", 0), 0u) << log[log.size() - 2];
+    EXPECT_EQ(MemoTail(1)[0],
+              "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato");
+}
+
+TEST_P(ExternalAppendTest, EarlierAppendsAreConfirmedFirst)
+{
+    Prepare("imp_generale_con_esterni", {{"a", "imp_esterno_a"}});
+    user.ExpectBox(L"Attenzione", Answer::No, L"Il file 'Generale' contiene già righe di 'Esterni'");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Errore in apertura del file GENERALE_XXXX");
+    EXPECT_FALSE(Append());
+    EXPECT_EQ(Slurp(general), before);
+    EXPECT_EQ(Log().back(), "Importazione file esterni: controlli preliminari non superati");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExternalAppendTest, ::testing::Values("xlsx", "xls"));

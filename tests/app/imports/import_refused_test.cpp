@@ -1,0 +1,179 @@
+// What an import refuses never costs the office its data: a wrong, declined or unreadable
+// workbook, a missing required table, a database that another program holds or that cannot be
+// written leave every stored table exactly as it was, and the memo and the log say so.
+#include "app/support/import_runs.h"
+#include "framework/sqlite_dbutils.h"
+
+using ui::Answer;
+using Lines = std::vector<std::string>;
+
+namespace {
+const char *const kNotWorkbook = "-";  // a file that is no workbook
+const std::string kUnchanged = " NON importato: i dati già memorizzati non sono stati modificati";
+const std::string kBusy = "Il database è in uso da un altro programma.";
+const std::wstring kNothingChanged = L"Importazione non eseguita: i dati memorizzati non sono stati modificati.";
+
+struct Kind {
+    int item;
+    const char *log;
+    const char *title;
+    const char *summary;
+};
+const Kind kMaster{0, "IMP_Anagrafiche", "FASE DI IMPORTAZIONE ANAGRAFICHE", "File delle Anagrafiche"};
+const Kind kFees{1, "IMP_Competenze", "FASE DI IMPORTAZIONE COMPETENZE", "File delle competenze"};
+const Kind kTimes{2, "IMP_Tempistica", "FASE DI IMPORTAZIONE TEMPI DEDICATI", "File con i tempi di lavoro"};
+const Kind kDates{3, "IMP_DateAggiornamento", "FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO",
+                  "File delle date di aggiornamento"};
+
+std::string Header(const Kind &k) { return std::string("FILE DELLE ANNOTAZIONI ") + k.title; }
+std::string NotImported(const Kind &k) { return k.summary + kUnchanged; }
+Lines WithErrors(const Kind &k, int errors)
+{
+    return {std::string("Importazione ") + k.summary + " CON ERRORI",
+            "Si sono verificati Errori (" + std::to_string(errors) + ") e/o Warnings(0)"};
+}
+} // namespace
+
+class RefusedImportTest : public ImportRunKindTest {
+protected:
+    void SetUp() override
+    {
+        ImportRunKindTest::SetUp();
+            // What the office has imported before: the rows at stake.
+        RunAccessory(0, Fixture(Name("imp_anagrafiche")));
+        RunAccessory(1, Fixture(Name("imp_competenze")));
+        RunAccessory(2, Fixture(Name("imp_tempistica")));
+        RunAccessory(3, Fixture(Name("imp_date")));
+        ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
+        ASSERT_EQ(Rows("SELECT count(*) FROM DateAggiornamento")[0][0], "5");
+    }
+
+    struct Case {
+        const char *what;
+        const Kind &kind;
+        const char *file;                   // a fixture's stem, or kNotWorkbook
+        std::function<void()> setup, undo;  // around the run, outside what is compared
+        std::vector<std::tuple<std::wstring, Answer, std::wstring>> boxes;
+        Lines memo;                         // the memo after the run
+        Lines log;                          // the run's log; empty: no log file left
+        bool wizardGoesOn = false;          // the run's result: a refused layout still ends the run regularly
+    };
+
+    void Check(const Case &c)
+    {
+        SCOPED_TRACE(c.what);
+        for (const Kind *k : {&kMaster, &kFees, &kTimes, &kDates})
+            fs::remove(LogPath(k->log));
+        fs::path file = root / "in" / "non un foglio.xls";
+        if (c.file == kNotWorkbook)
+            Spit(file, "non sono un foglio di calcolo\r\n");
+        else
+            file = Fixture(Name(c.file));
+        if (c.setup)
+            c.setup();
+        const auto before = Snapshot();
+        for (const auto &[caption, answer, text] : c.boxes)
+            user.ExpectBox(caption, answer, text);
+        const bool ran = RunAccessory(c.kind.item, file);
+
+        EXPECT_EQ(Snapshot(), before);
+        // The memo holds what the run said.
+        EXPECT_EQ(Memo(), c.memo);
+        if (c.log.empty())
+            EXPECT_FALSE(fs::exists(LogPath(c.kind.log)));
+        else
+            EXPECT_EQ(LogLines(c.kind.log), c.log);
+        EXPECT_EQ(ran, c.wizardGoesOn);
+        EXPECT_FALSE(host.busy);
+        EXPECT_EQ(user.Verify(), "");
+        if (c.undo)
+            c.undo();
+    }
+
+    // Another program writing to the database for longer than the wait for it.
+    std::function<void()> HoldDatabase()
+    {
+        return [this] {
+            ASSERT_EQ(sqlite3_open((root / "pattern" / "StudioVelmora.db").string().c_str(), &holder_), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_TRUE(db->Connection().Execute("PRAGMA busy_timeout=50"));
+        };
+    }
+    std::function<void()> ReleaseDatabase()
+    {
+        return [this] {
+            sqlite3_exec(holder_, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(holder_);
+            holder_ = nullptr;
+        };
+    }
+
+    Case Busy(const Kind &k, const char *file)
+    {
+        return {"database in uso", k, file, HoldDatabase(), ReleaseDatabase(),
+                {{L"Errore!", Answer::Ok, rtl::Widen(kBusy) + L"\r\n" + kNothingChanged}},
+                {NotImported(k)}, {Header(k), kBusy, NotImported(k)}};
+    }
+
+    sqlite3 *holder_ = nullptr;
+};
+
+TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
+{
+    const Case cases[] = {
+        {"intestazione errata", kMaster, "imp_anagrafiche_intestazioni", {}, {},
+         {{L"Errore!", Answer::Ok, L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI"}},
+         {WithErrors(kMaster, 1)[0], WithErrors(kMaster, 1)[1], "Controlla il file LOG", NotImported(kMaster)},
+         {Header(kMaster), "ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI", WithErrors(kMaster, 1)[0],
+          WithErrors(kMaster, 1)[1], NotImported(kMaster)},
+         true},
+        {"colonna mancante", kMaster, "imp_anagrafiche_9col", {}, {},
+         {{L"Errore!", Answer::Ok, L"COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10"}},
+         {WithErrors(kMaster, 1)[0], WithErrors(kMaster, 1)[1], "Controlla il file LOG", NotImported(kMaster)},
+         {Header(kMaster), "COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10", WithErrors(kMaster, 1)[0],
+          WithErrors(kMaster, 1)[1], NotImported(kMaster)},
+         true},
+        // Declined: nothing to log, and no "importato regolarmente" either.
+        {"colonne in più, risposta No", kMaster, "imp_anagrafiche_11col", {}, {},
+         {{L"Attenzione", Answer::No,
+           L"COLONNE TROVATE SUL FILE: 11, COLONNE ATTESE 10\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?"}},
+         {NotImported(kMaster)}, {}, true},
+        {"non è un foglio", kMaster, kNotWorkbook, {}, {},
+         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+        {"non è un elenco competenze", kFees, "imp_competenze_errata", {}, {},
+         {{L"Errore!", Answer::Ok, L"NON STAI CARICANDO UN FOGLIO COMPETENZE!"}},
+         {WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], "Controlla il file LOG", NotImported(kFees)},
+         {Header(kFees), "(E)Nelle prime righe del foglio in caricamento non compare la parola 'Ordinamento'",
+          WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], NotImported(kFees)},
+         true},
+        {"non è un foglio", kFees, kNotWorkbook, {}, {},
+         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+        // No start row: the run stops at once, its log left open with what it says.
+        {"senza riga iniziale", kTimes, "imp_tempistica_tardi", {}, {},
+         {{L"Errore!", Answer::Ok, L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi"}},
+         {NotImported(kTimes)}, {Header(kTimes), NotImported(kTimes)}},
+        {"non è un foglio", kTimes, kNotWorkbook, {}, {},
+         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+        {"tabella anagrafica mancante", kDates, "imp_date",
+         [this] { Exec("ALTER TABLE Anagrafiche RENAME TO Anagrafiche_altrove"); },
+         [this] { Exec("ALTER TABLE Anagrafiche_altrove RENAME TO Anagrafiche"); },
+         {{L"Errore!", Answer::Ok, L"Tabella anagrafica inesistente"}}, {NotImported(kDates)},
+         {Header(kDates), NotImported(kDates)}},
+        {"non è un foglio", kDates, kNotWorkbook, {}, {},
+         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+        Busy(kMaster, "imp_anagrafiche"),
+        Busy(kFees, "imp_competenze"),
+        Busy(kTimes, "imp_tempistica"),
+        Busy(kDates, "imp_date"),
+        {"database in sola lettura", kMaster, "imp_anagrafiche",
+         [this] { ASSERT_TRUE(db->Connection().Execute("PRAGMA query_only=1")); },
+         [this] { ASSERT_TRUE(db->Connection().Execute("PRAGMA query_only=0")); },
+         {{L"Errore!", Answer::Ok, L"Il database non può essere modificato: il file è in sola lettura.\r\n" + kNothingChanged}},
+         {NotImported(kMaster)},
+         {Header(kMaster), "Il database non può essere modificato: il file è in sola lettura.", NotImported(kMaster)}},
+    };
+    for (const Case &c : cases)
+        Check(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RefusedImportTest, ::testing::Values("xlsx", "xls"));

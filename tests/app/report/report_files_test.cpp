@@ -1,0 +1,247 @@
+// The whole report run on reports written by openpyxl and xlwt, its output read back by
+// openpyxl and xlrd.
+#include "report_support.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "platform/database/dataset.h"
+
+using namespace reporttest;
+
+namespace {
+
+std::string Env(const char *name)
+{
+    const char *v = std::getenv(name);
+    return v ? v : "";
+}
+
+struct Dump {
+    std::vector<std::string> sheets;
+    std::set<std::string> hiddenCols, hiddenRows;  // "Sheet!D", "Sheet!7"
+    std::map<std::string, std::pair<std::string, std::string>> cells;  // "Sheet!A1" -> value, format
+    std::string Value(const std::string &ref) const
+    {
+        auto it = cells.find(ref);
+        return it == cells.end() ? "<none>" : it->second.first;
+    }
+    std::string Format(const std::string &ref) const
+    {
+        auto it = cells.find(ref);
+        return it == cells.end() ? "<none>" : it->second.second;
+    }
+};
+
+bool ReadBack(const std::string &path, Dump &dump)
+{
+    std::string script = Env("ZT_SOURCE_DIR") + "/tests/app/report/report_dump.py";
+    std::string cmd = Env("ZT_PYTHON") + " '" + script + "' '" + path + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return false;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    if (pclose(p) != 0)
+        return false;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream ls(line);
+        std::string part;
+        while (std::getline(ls, part, '\t'))
+            f.push_back(part);
+        if (f[0] == "sheet")
+            dump.sheets.push_back(f[1]);
+        else if (f[0] == "hiddencol")
+            dump.hiddenCols.insert(f[1] + "!" + f[2]);
+        else if (f[0] == "hiddenrow")
+            dump.hiddenRows.insert(f[1] + "!" + f[2]);
+        else if (f[0] == "cell" && f.size() >= 5)
+            dump.cells[f[1] + "!" + f[2]] = {f[3], f[4]};
+    }
+    return true;
+}
+
+class ReportFiles : public ReportFixture, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        host_->logOpen = false;
+        Subject("ALFA SRL", "", "ALFASRL", "RB", "ROSSI", "1234.56", "Rossi Bruno (RB)");
+        Subject("Studio Bianchi", "BIANCHI MARIO", "BIANCHIMARIO", "RB", "verdi", "2400", "Rossi Bruno (RB");
+        Subject("GAMMA SPA", "", "GAMMASPA", "VN", "Rossi", "", "Verdi Nadia");
+        Subject("D'ANGELO SNC", "", "DANGELOSNC", "D'A", "D'ANGELO", "120", "D'Angelo Anna (D'A)");
+        Subject("SCONOSCIUTO SAS", "", "SCONOSCIUTOSAS", "RB", "ROSSI", "100", "", 1);
+        Subject("Società Più", "", "SocietaPiù", "VN", "NERI", "600", "Verdi Nadia (VN)");
+        Sql("INSERT INTO Tempistica (Sinonimo, Tempo_HH, Tempo_MM, TotMinuti) VALUES ('ALFASRL', 1, 30, 90), "
+            "('GAMMASPA', 0, 5, 5), ('DANGELOSNC', 0, 7, 7)");
+        settings_.timesCostsOn = true;
+        settings_.specificTime = true;
+        settings_.sourcePath = rtl::Widen(Env("ZT_FIXTURES") + "/report." + GetParam());
+    }
+    bool Xlsx() const { return std::string(GetParam()) == "xlsx"; }
+};
+
+} // namespace
+
+TEST_P(ReportFiles, ProducesTheDistributionWorkbook)
+{
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProduceReport());
+    ASSERT_TRUE(run.Succeeded()) << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+    const std::string file = std::string("Contabilita_2024-09-11_CONT_CONT.") + (Xlsx() ? "XLSX" : "XLS");
+    const std::string path = dir_ + "/" + file;
+    EXPECT_EQ(rtl::Narrow(run.OutputPath()), path);
+    EXPECT_TRUE(host_->InMemo(rtl::Widen(file) + L" Creato nella cartella di output"));
+    EXPECT_EQ(host_->logPath, rtl::Widen(dir_) + L"/ECONT_Contabilita.LOG");
+    EXPECT_EQ(host_->logTitle, L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"CONTABILITA'\"");
+    EXPECT_TRUE(host_->Logged(L"0 " + rtl::Widen(file) + L" Creato nella cartella di output"));
+    EXPECT_FALSE(host_->logOpen);
+
+    Dump d;
+    ASSERT_TRUE(ReadBack(path, d));
+    EXPECT_EQ(d.sheets, (std::vector<std::string>{"Report", "Sinottico COLLAB", "Sinottico RESP", "D'ANGELO", "NERI",
+                                                  "ROSSI", "verdi", "ZZZ"}));
+    // The report sheet: new columns, the dropped "NON" row, marks, hidden row and columns.
+    EXPECT_EQ(d.Value("Report!B2"), "Collaboratore");
+    EXPECT_EQ(d.Value("Report!E2"), "Codice");
+    EXPECT_EQ(d.Value("Report!F5"), "gamma spa");
+    EXPECT_EQ(d.Value("Report!B3"), "ROSSI");
+    EXPECT_EQ(d.Value("Report!C3"), "RB");
+    EXPECT_EQ(d.Value("Report!AF2"), "Competenze");
+    EXPECT_EQ(d.Value("Report!AF3"), "308.64");
+    EXPECT_EQ(d.Format("Report!AF3"), "#,##0.00");
+    EXPECT_EQ(d.Value("Report!AG3"), "1h:30m");
+    EXPECT_EQ(d.Value("Report!AH3"), "90");
+    EXPECT_EQ(d.Value("Report!AM3"), "30m : 0s");
+    EXPECT_EQ(d.Value("Report!AM6"), "3m : 30s");
+    EXPECT_EQ(d.Value("Report!K6"), "7");
+    EXPECT_EQ(d.Value("Report!K5"), "0");
+    EXPECT_EQ(d.Value("Report!D7"), "Ko?");
+    EXPECT_TRUE(d.hiddenRows.count("Report!7"));
+    for (const char *c : {"D", "W", "X", "Y"})
+        EXPECT_TRUE(d.hiddenCols.count(std::string("Report!") + c)) << c;
+    EXPECT_EQ(d.Value("Report!W3"), "<none>");
+
+    // A collaborator sheet: its header rows, its rows, its total rows.
+    EXPECT_EQ(d.Value("ROSSI!E2"), "Codice");
+    EXPECT_EQ(d.Value("ROSSI!F3"), "ALFA SRL");
+    EXPECT_EQ(d.Value("ROSSI!F4"), "gamma spa");
+    EXPECT_EQ(d.Value("ROSSI!AH6"), "[min]");
+    for (const char *c : {"A", "B", "C", "D", "W", "X", "Y"})
+        EXPECT_TRUE(d.hiddenCols.count(std::string("ROSSI!") + c)) << c;
+    EXPECT_EQ(d.Value("NERI!F3"), "Società Più");
+    EXPECT_EQ(d.Value("ZZZ!D3"), "Modello 730");
+    if (Xlsx()) {
+        EXPECT_EQ(d.Value("ROSSI!K5"), "=SUM(K3:K4)");
+        EXPECT_EQ(d.Value("ROSSI!AF5"), "=SUM(AF3:AF4)");
+        EXPECT_EQ(d.Value("ROSSI!AG5"), "=INT(AH5/60)");
+        EXPECT_EQ(d.Value("ROSSI!AG6"), "=AH5-(AG5*60)");
+        EXPECT_EQ(d.Value("Report!AF9"), "=SUM(AF3:AF8)");
+        EXPECT_EQ(d.Value("Report!AI9"), "=SUM(AI2:AI8)");
+        EXPECT_EQ(d.Value("ROSSI!AI5"), "=SUM(AI3:AI4)");
+        EXPECT_EQ(d.Value("Sinottico COLLAB!C7"), "=SUM(C2:C6)");
+        EXPECT_EQ(d.Value("Sinottico RESP!C5"), "=SUM(C2:C4)");
+    }
+
+    // The synoptic sheets.
+    EXPECT_EQ(d.Value("Sinottico COLLAB!B1"), "Collaboratore");
+    EXPECT_EQ(d.Value("Sinottico COLLAB!B4"), "ROSSI");
+    EXPECT_EQ(d.Value("Sinottico COLLAB!C4"), "12");
+    EXPECT_EQ(d.Value("Sinottico COLLAB!E4"), "2");
+    EXPECT_EQ(d.Value("Sinottico COLLAB!F4"), "1h:35m");
+    EXPECT_TRUE(d.hiddenCols.count("Sinottico COLLAB!D"));
+    EXPECT_EQ(d.Value("Sinottico RESP!B2"), "D'A");
+    EXPECT_EQ(d.Value("Sinottico RESP!B3"), "RB");
+    EXPECT_EQ(d.Value("Sinottico RESP!B4"), "VN");
+    EXPECT_EQ(d.Value("Sinottico RESP!C3"), "15");
+    EXPECT_EQ(d.Value("Sinottico RESP!E3"), "2");
+    EXPECT_EQ(d.Value("Sinottico RESP!E4"), "2");
+}
+
+TEST_P(ReportFiles, AFailedSaveIsReportedAndAnnouncesNothing)
+{
+    const std::string blocker = dir_ + "/occupato";
+    std::ofstream(blocker) << "x";
+    settings_.destFolder = rtl::Widen(blocker + "/uscita");
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProduceReport());
+    EXPECT_FALSE(run.Succeeded());
+    EXPECT_TRUE(boxes_.Shown(L"Salvataggio del report fallito"));
+    EXPECT_TRUE(host_->InMemo(L"ERRORE! Salvataggio del report fallito"));
+    EXPECT_FALSE(host_->InMemo(L"Creato nella cartella di output"));
+    EXPECT_TRUE(run.OutputPath().empty());
+}
+
+TEST_P(ReportFiles, AnUnreadableSourceEndsWithTheFailureTexts)
+{
+    const std::string bad = dir_ + "/rotto." + GetParam();
+    std::ofstream(bad) << "non sono un file excel";
+    settings_.sourcePath = rtl::Widen(bad);
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProduceReport());
+    EXPECT_FALSE(run.Succeeded());
+    EXPECT_TRUE(boxes_.Shown(L"ERRORI DURANTE L'ELABORAZIONE"));
+    EXPECT_TRUE(host_->InMemo(L"ERRORE! Elaborazione fallita"));
+    EXPECT_FALSE(host_->InMemo(L"Creazione dei fogli sinottici"));
+    EXPECT_EQ(host_->logPath, L""); // no log opened for a report that was never read
+    for (const auto &entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().find("_CONT"), std::string::npos) << entry.path();
+}
+
+// A run whose header check or whose lookups fail still makes the synoptic phase (the
+// per-responsible table is rebuilt), then ends with the failure texts and saves nothing.
+TEST_P(ReportFiles, AFailedRunStillSumsUpAndSavesNothing)
+{
+    struct {
+        const char *spoil;
+        const wchar_t *box;
+    } cases[] = {
+        {"header", L"colonna della denominazione"},
+        {"lookup", L"Query di ricerca Codice Cliente sul file date errata"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.spoil);
+        boxes_.boxes.clear();
+        host_->memo.clear();
+        host_->log.clear();
+        ReportSettings settings = settings_;
+        if (std::string(c.spoil) == "header") {
+            settings.denominazione = L"RAGIONE SOCIALE";
+        } else {
+            Sql("DROP TABLE DateAggiornamento");
+            settings.withUpdateDates = true;
+        }
+        Sql("DROP TABLE IF EXISTS SinotticaResp");
+        ReportRun run(settings, *db_, *host_);
+        ASSERT_TRUE(run.ProduceReport());
+        EXPECT_FALSE(run.Succeeded());
+        EXPECT_TRUE(boxes_.Shown(c.box));
+        ASSERT_FALSE(boxes_.boxes.empty());
+        EXPECT_EQ(boxes_.boxes.back().text, L"ERRORI DURANTE L'ELABORAZIONE");
+        const std::vector<std::wstring> tail(host_->memo.end() - 4, host_->memo.end());
+        EXPECT_EQ(tail, (std::vector<std::wstring>{L"Creazione dei fogli sinottici",
+                                                   L"Calcolo dei totali nel sinottico collaboratori...",
+                                                   L"Compilazione sinottico responsabili...",
+                                                   L"ERRORE! Elaborazione fallita"}));
+        EXPECT_TRUE(host_->Logged(L"PRESENZA DI ERRORI DURANTE L'ELABORAZIONE"));
+        EXPECT_TRUE(run.OutputPath().empty());
+        for (const auto &entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().find("_CONT"), std::string::npos) << entry.path();
+        std::string count = "SELECT count(*) FROM SinotticaResp";
+        ASSERT_TRUE(db_->Run(count, 1, true, -1, true));
+        db::DataSet *ds = db_->ActiveDataSet();
+        ds->First();
+        EXPECT_EQ(ds->Fields(0).AsInteger(), 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportFiles, ::testing::Values("xlsx", "xls"));

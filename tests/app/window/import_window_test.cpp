@@ -1,0 +1,128 @@
+// The imports as the window starts them: the page's settings, the wizard that goes on or stops,
+// the window locked while rows are pumped and given back after, the counters, the stop request,
+// the report types that follow a master-data import. What each run does with its workbook is
+// tested on the runs themselves.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "form_host.h"
+#include "framework/sqlite_dbutils.h"
+#include "framework/winstepper.h"
+#include "import_fixture.h"
+
+using ui::Answer;
+using Table = std::vector<std::vector<std::string>>;
+
+TEST_F(ImportTest, ARegularImportMovesTheWizardOnAndGivesTheWindowBack)
+{
+    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    EXPECT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
+    EXPECT_EQ(LogLines("IMP_Anagrafiche").front(), "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE ANAGRAFICHE");
+    EXPECT_EQ(MemoTail(1)[0], "Controlla il file LOG");
+    EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString("7"));
+    EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString("7"));
+    EXPECT_EQ(f->cboReportType->count(), 3); // the report types follow the new numbering
+    EXPECT_FALSE(form->Host().ImportBusy());
+    EXPECT_EQ(f->act04_End->text(), QString("Fine Programma"));
+    EXPECT_TRUE(f->PageControl->isEnabled());
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2); // the wizard went on
+}
+
+TEST_F(ImportTest, AFileThatIsNoWorkbookStopsTheWizard)
+{
+    const fs::path fake = root / "in" / "competenze.xlsx";
+    Spit(fake, "non sono un foglio di calcolo\r\n");
+    f->chkCompetExt->setChecked(true);
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+    RunAccessory(1, fake);
+    EXPECT_FALSE(form->Host().ImportBusy());
+    EXPECT_NE(form->pStepper->CurrentStep(), 2); // a failed import stops the wizard
+}
+
+TEST_F(ImportTest, StopRequestMidImportKeepsTheRowsDoneAndLocksTheWizardMeanwhile)
+{
+    f->chkCompetExt->setChecked(true);
+    const fs::path file = Fixture("imp_competenze.xlsx");
+    int pumps = 0;
+    bool lockedDuringRun = false;
+    user.OnProcessMessages([&] {
+        if (++pumps != 1)
+            return;
+        // Everything but the stop request is shut while rows are pumped.
+        lockedDuringRun = !f->PageControl->isEnabled() && !f->act01_FileSource->isEnabled() &&
+                          !f->act02_Verify->isEnabled() && !f->act03_Transform->isEnabled() &&
+                          f->act04_End->text() == QString("Interrompi");
+        f->act02_Verify->trigger();                                       // a second import: ignored
+        EXPECT_FALSE(form->FormKeyDown(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier)); // no wizard move
+        f->Control4->click();                                             // the stop request
+    });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
+    RunAccessory(1, file);
+
+    EXPECT_TRUE(lockedDuringRun);
+    EXPECT_FALSE(form->TerminationRequested());
+    // The first subject went in before the loop; the stop came at the loop's first row.
+    EXPECT_EQ(Rows("SELECT Codice FROM Competenze"), (Table{{"00001234"}}));
+    EXPECT_FALSE(MemoHas("competenze")); // no summary after a stop
+    EXPECT_FALSE(form->Host().ImportBusy());
+    EXPECT_EQ(f->act04_End->text(), QString("Fine Programma"));
+    EXPECT_TRUE(f->PageControl->isEnabled());
+}
+
+TEST_F(ImportTest, FeesNeedTheirSetting)
+{
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
+    RunAccessory(1, Fixture("imp_competenze.xlsx"));
+    EXPECT_FALSE(fs::exists(LogPath("IMP_Competenze")));
+}
+
+// The external page: the tank chosen with the first step lists its "...PN" workbooks under the
+// update-dates type, whose rows are marked "E"; the log goes to the working folder.
+TEST_F(ImportTest, ExternalUpdateDatesFromThePage)
+{
+    Exec("CREATE TABLE Anagrafiche (Codice TEXT);"
+         "CREATE TABLE DateAggiornamento (Codice TEXT, Esterno TEXT, DataAggio TEXT, DataIn TEXT);");
+    const fs::path tank = root / "tank";
+    fs::create_directories(tank);
+    for (const char *name : {"a", "b"})
+        fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_est" + (name[0] == 'a' ? "A" : "B") + ".xlsx",
+                      tank / (std::string(name) + "PN.xlsx"));
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(1); // XLSX
+    user.QueueFolder(rtl::Widen(tank.string()));
+    user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+    f->act01_FileSource->trigger();
+    f->rgpExternalType_1->click();
+    ASSERT_EQ(f->lbExternalFiles->count(), 2);
+    f->act02_Verify->trigger();
+    EXPECT_EQ(Rows("SELECT Codice, Esterno FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000011", "E"}, {"00000021", "E"}}));
+    EXPECT_TRUE(fs::exists(root / "IMP_DateAggiornamento_Esterni.LOG"));
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+}
+
+// The external clients append writes no table: the window lets it run without the database.
+TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
+{
+    const fs::path dir = root / "ext";
+    fs::create_directories(dir / "tank");
+    const std::string fx = std::getenv("ZT_FIXTURES");
+    const fs::path general = dir / "Generale.xlsx";
+    fs::copy_file(fx + "/imp_generale.xlsx", general);
+    fs::copy_file(fx + "/imp_esterno_a.xlsx", dir / "tank" / "a.xlsx");
+    const std::string before = Slurp(general);
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(1); // XLSX
+    user.QueueFolder(rtl::Widen((dir / "tank").string()));
+    f->act01_FileSource->trigger(); // the tank; the general workbook is found beside it
+    ASSERT_EQ(f->tbMainFile->text().toStdString(), general.string());
+    f->rgpExternalType_0->click();
+    ASSERT_EQ(f->lbExternalFiles->count(), 1);
+    form->pDatabase->Connect(false);
+    f->act02_Verify->trigger();
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
+    EXPECT_NE(Slurp(general), before);
+}

@@ -1,0 +1,73 @@
+// The report from the window: master data and working times through the real imports, then the
+// report page's second step, as the user runs it.
+#include <QComboBox>
+#include <QDateEdit>
+
+#include "framework/winstepper.h"
+#include "import_fixture.h"
+
+using ui::Answer;
+
+class ReportWindowTest : public ImportKindTest {};
+
+TEST_P(ReportWindowTest, ImportsThenReportFromTheSecondStep)
+{
+    RunAccessory(0, Fixture(Name("rep_anagrafiche")));
+    RunAccessory(2, Fixture(Name("rep_tempistica")));
+    ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "6");
+    ASSERT_EQ(Rows("SELECT count(*) FROM Tempistica")[0][0], "3");
+    // A report type with characters a file name cannot hold still names the output and the log.
+    Exec("UPDATE Adempimenti SET Adempimento = Adempimento || ' 1/2: \"TRIM\"' "
+         "WHERE AdempimentoID = (SELECT MIN(AdempimentoID) FROM Adempimenti)");
+
+    const fs::path report = Fixture(std::string("report.") + GetParam());
+    f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+    // No update dates were imported: the user goes on without them when first asked.
+    user.ExpectBox(L"Attenzione", Answer::Yes, L"Non tutte le tabelle accessorie sono aggiornate");
+    user.QueueFile(rtl::Widen(report.string()));
+    f->act01_FileSource->trigger();
+    ASSERT_EQ(f->tbFileIn->text().toStdString(), report.string());
+    const fs::path out = root / "Uscita";
+    f->tbDestFolder->setText(QString::fromStdString(out.string()));
+    form->LoadReportTypes();
+    ASSERT_GE(f->cboReportType->count(), 1);
+    f->cboReportType->setCurrentIndex(0);
+    f->cboJobType->setCurrentIndex(0);
+    // The report type's close-up asks again.
+    user.ExpectBox(L"Attenzione", Answer::Yes, L"Non tutte le tabelle accessorie sono aggiornate");
+    form->cboReportTypeCloseUp();
+    f->dtpDataRif->setDate(QDate(2024, 3, 31));
+    f->act02_Verify->trigger();
+
+    std::string type = f->cboReportType->currentText().toStdString();
+    ASSERT_NE(type.find(" 1/2: \"TRIM\""), std::string::npos);
+    type.replace(type.find(" 1/2: \"TRIM\""), 12, " 1_2_ _TRIM_");
+    const fs::path output = out / (type + "_2024-05-15_CONT_CONT." + (std::string(GetParam()) == "xlsx" ? "XLSX" : "XLS"));
+    EXPECT_TRUE(fs::exists(output)) << output;
+    EXPECT_TRUE(MemoHas("Creato nella cartella di output"));
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    EXPECT_EQ(form->nRefMonth, 3);
+    {
+        // One sheet per collaborator (five) beside the report and the two synoptic sheets.
+        SpreadsheetBookPtr book(CreateBookForPath(rtl::Widen(output.string())));
+        ASSERT_TRUE(book->LoadFile(rtl::Widen(output.string())));
+        EXPECT_EQ(book->SheetTotal(), 8);
+    }
+
+    // The log keeps the warning of the subject not found and the closing line.
+    const std::string log = Slurp(out / ("ECONT_" + type + ".LOG"));
+    EXPECT_NE(log.find("FILE DELLE ANNOTAZIONI"), std::string::npos);
+    EXPECT_NE(log.find("SCONOSCIUTO SAS soggetto mancante per questo adempimento"), std::string::npos) << log;
+    EXPECT_NE(log.find("Creato nella cartella di output"), std::string::npos) << log;
+
+    // The per-responsible table, rebuilt from the imported master data.
+    auto resp = Rows("SELECT Responsabile, Posizioni, RigheContabili, Compensi FROM SinotticaResp ORDER BY Responsabile");
+    ASSERT_EQ(resp.size(), 3u);
+    EXPECT_EQ(resp[0][0], "DA");
+    EXPECT_EQ(resp[2][0], "RB");
+    EXPECT_EQ(resp[2][1], "2");
+    EXPECT_EQ(resp[2][2], "15");
+    EXPECT_EQ(resp[2][3], "900.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReportWindowTest, ::testing::Values("xlsx", "xls"));

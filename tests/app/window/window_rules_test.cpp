@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "window_rules.h"
+
+using namespace window_rules;
+
+TEST(WindowRules, ReportTypesAsListed)
+{
+    struct {
+        const wchar_t *stored, *shown;
+    } cases[] = {
+        {L"CONTABILITA ORDINARIA", L"CONTABILITA'ORDINARIA"}, // the blank goes with the 12 characters
+        {L"CONTABILITA'", L"CONTABILITA'"},
+        {L"Contabilita", L"Contabilita"},
+        {L"SOCIETA' SEMPLICE", L"SOCIETA' SEMPLICE"},
+        {L"SOCIETA SEMPLICE", L"SOCIETA'SEMPLICE"},
+        {L"CONTABILIT", L"CONTABILITA'"},
+        {L"", L""},
+    };
+    for (auto &c : cases)
+        EXPECT_EQ(ReportTypeDisplayText(c.stored), c.shown) << c.stored;
+}
+
+// A report type may hold characters a file name cannot: only the file name changes.
+TEST(WindowRules, FileNamesFromReportTypes)
+{
+    EXPECT_EQ(FileNameSafe(L"IVA 1/2 : \"A\"*?<>|\\x\n"), L"IVA 1_2 _ _A_______x_");
+    EXPECT_EQ(FileNameSafe(L"CONTABILITA' è"), L"CONTABILITA' è");
+}
+
+TEST(WindowRules, ParentOfTheTankFolder)
+{
+    EXPECT_EQ(TankParentFolder(L"/dati/A/Serbatoio"), L"/dati/A/");
+    EXPECT_EQ(TankParentFolder(L"/dati/A/Serbatoio/"), L"/dati/A/");
+    EXPECT_EQ(TankParentFolder(L"/dati/A/xy"), L"/dati/A/");
+    EXPECT_EQ(TankParentFolder(L"Serbatoio"), L"");
+    EXPECT_EQ(TankParentFolder(L"/"), L"");
+    EXPECT_EQ(TankParentFolder(L"/ab"), L"/");
+    EXPECT_EQ(TankParentFolder(L"/abc"), L"/");
+}
+
+TEST(WindowRules, ExternalNamesBySuffix)
+{
+    const std::vector<std::wstring> found = {L"ClientiPN", L"Clienti", L"Clientipn"};
+    EXPECT_EQ(FilterExternalNames(found, 0), (std::vector<std::wstring>{L"Clienti", L"Clientipn"}));
+    EXPECT_EQ(FilterExternalNames(found, 1), found);
+    EXPECT_EQ(FilterExternalNames(found, -1), found);
+}
+
+TEST(WindowRules, LastDayOfThePreviousMonth)
+{
+    struct {
+        rtl::CivilDate day, expected;
+    } cases[] = {
+        {{2024, 3, 15}, {2024, 2, 29}},
+        {{2023, 3, 1}, {2023, 2, 28}},
+        {{2024, 1, 31}, {2023, 12, 31}},
+        {{2024, 5, 31}, {2024, 4, 30}},
+    };
+    for (auto &c : cases) {
+        auto r = LastDayOfPreviousMonth(c.day);
+        EXPECT_EQ(r.year, c.expected.year);
+        EXPECT_EQ(r.month, c.expected.month);
+        EXPECT_EQ(r.day, c.expected.day);
+    }
+}
