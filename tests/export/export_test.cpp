@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 
 #include "export/hypertrack.h"
@@ -383,6 +385,88 @@ TEST(ExportRecord, ValuesAreWrittenWholeOrTheClientIsRefused)
               ";1;;;;;;;*;-1;;Roma;00000;;0;;;00000;;;;;;;;;;;\r\n"
               ";9;100;;;Holding;;;;;;;;;0;;;00000;;;;;;;;;;;\r\n"
               ";9;2147483647;;;Holding;;;;;;;;;0;;;00000;;;;;;;;;;;\r\n");
+}
+
+// A value longer than its member is cut, replaced or left out as each setter does, and said in
+// the log under the client's name; a tax code or VAT number that does not fit would be a wrong
+// identifier once cut, so it refuses the client.
+TEST(ExportRecord, ValuesThatDoNotFitTheirMembersAreSaid)
+{
+    const std::wstring x21(21, L'1');
+    auto longText = [](size_t n) { return std::wstring(n, L'x'); };
+    auto said = [](const std::wstring &tail) { return L"1 (W) Soggetto=01234567890 - Campo " + tail; };
+    struct Case {
+        std::function<void(Orv_ZTAnagrafica &)> set;
+        std::vector<std::wstring> log;
+        bool written;
+    };
+    const Case cases[] = {
+        {[&](auto &a) { a.SetSurname(longText(90).c_str()); },
+         {said(L"Cognome: 90 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
+        {[&](auto &a) { a.SetFirstName(longText(81).c_str()); },
+         {said(L"Nome: 81 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
+        {[&](auto &a) { a.SetCompanyName(longText(85).c_str()); },
+         {said(L"Ragione sociale: 85 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
+        {[&](auto &a) { a.SetDisplayName(longText(81).c_str()); },
+         {said(L"Denominazione: 81 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
+        {[&](auto &a) { a.SetStreet(longText(100).c_str()); },
+         {said(L"Indirizzo: 100 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
+        {[&](auto &a) { a.SetHouseNumber(longText(41).c_str()); },
+         {said(L"Numero civico: 41 caratteri, il campo ne contiene 40 => Troncato a 40 caratteri")}, true},
+        {[&](auto &a) { a.SetTown(longText(81).c_str()); },
+         {said(L"Comune: 81 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
+        {[&](auto &a) { a.SetZip(L"123456789"); },
+         {said(L"CAP: 9 caratteri, il campo ne contiene 8 => Sostituito da 00000")}, true},
+        {[&](auto &a) { a.SetZip(L"1234567890123456789"); },
+         {said(L"CAP: 19 caratteri, il campo ne contiene 8 => Sostituito da 00000")}, true},
+        {[&](auto &a) { a.SetProvince(L"MILANO"); },
+         {said(L"Provincia: 6 caratteri, il campo ne contiene 4 => Omesso")}, true},
+        {[&](auto &a) { a.SetDatevCode(L"123456789"); },
+         {said(L"Codice DATEV: 9 caratteri, il campo ne contiene 8 => Omesso")}, true},
+        {[&](auto &a) { a.SetTaxCode(L"RSSMRA80A01H501UXXXXX"); },
+         {L"1 (W) Soggetto=RSSMRA80A01H501UXXXX - Campo Cod.Fiscale: 21 caratteri, il campo ne contiene 20 => "
+          L"Non esportata"},
+         false},
+        {[&](auto &a) {
+             a.SetForeignFlag(1);
+             a.SetVatNumber(x21.c_str());
+         },
+         {said(L"PIVA: 21 caratteri, il campo ne contiene 20 => Non esportata")}, false},
+        // What counts is the value the client holds when it is written.
+        {[&](auto &a) {
+             a.SetTaxCode(L"RSSMRA80A01H501UXXXXX");
+             a.SetTaxCode(L"01234567890");
+         },
+         {}, true},
+        {[&](auto &a) { a.SetSurname(longText(80).c_str()); }, {}, true},
+    };
+    testutil::TempDir dir;
+    auto out = Orv_ZTAnagrafica::MakeOutputFile();
+    ASSERT_TRUE(out->Open(dir.File("one.txt").c_str(), OrvFile::ModeCreate));
+    int written = 0;
+    for (const auto &c : cases) {
+        Orv_ZTAnagrafica a;
+        std::vector<std::wstring> log;
+        a.SetLogWriter([&](const std::wstring &line, int severity) {
+            log.push_back(std::to_wstring(severity) + L" " + line);
+        });
+        a.SetOutputFile(out.get());
+        a.SetForeignFlag(0);
+        a.SetTaxCode(L"01234567890");
+        c.set(a);
+        const std::wstring first = c.log.empty() ? L"" : c.log[0];
+        EXPECT_EQ(a.WriteRecord(), c.written) << rtl::Narrow(first);
+        EXPECT_EQ(a.RecordRefused(), !c.written) << rtl::Narrow(first);
+        EXPECT_EQ(log, c.log);
+        written += c.written ? 1 : 0;
+        log.clear();
+        EXPECT_EQ(a.WriteRecord(), c.written); // said once: a refusal again, a cut not
+        EXPECT_EQ(log.size(), c.written ? 0u : c.log.size()) << rtl::Narrow(first);
+        written += c.written ? 1 : 0;
+    }
+    out->Close();
+    const std::string bytes = testutil::ReadBytes(dir.File("one.txt"));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), written);
 }
 
 } // namespace
