@@ -131,6 +131,8 @@ public:
     virtual void SpareAction();
     virtual void LoadRow(int slot);
     virtual bool Export(const char *text, bool byTable);
+    // True when the export ran to its end, refused clients and all (RefusedCount() tells how
+    // many); the log then gets a closing line with the written and the refused ones.
     virtual bool ExportW(const wchar_t *text, bool byTable);
     virtual bool WriteHeader();
 
@@ -160,6 +162,9 @@ public:
     // the next client.
     virtual bool WriteRecord();
     bool RecordRefused() const { return refused_; }
+    // The clients the last export refused (see WriteRecord); its result says only whether it
+    // ran to its end.
+    int RefusedCount() const { return refusedCount_; }
     bool OpenBlockFile(int block);
     // The name of block n (from 2 on) of an export whose first block is baseName: "_%.2d" and
     // the number before the extension (at the end of a name without one).
@@ -196,6 +201,7 @@ private:
     void Warn(const std::wstring &line);
     // A "(W)" line about the client: "(W) Soggetto=<subject> - " and what.
     void WarnAboutSubject(const std::wstring &what);
+    void Inform(const std::wstring &line);
     void Message(const std::wstring &line);
     // "Campo <field>: <length> caratteri, il campo ne contiene <capacity> => <outcome>".
     static std::wstring FieldLine(std::wstring_view field, size_t length, size_t capacity,
@@ -270,6 +276,7 @@ private:
     std::wstring birthDateText_;
     std::string blockBase_;
     bool refused_ = false;
+    int refusedCount_ = 0;
     std::vector<std::wstring> remarks_;
     std::wstring taxCodeRefusal_;
     std::wstring vatNumberRefusal_;

@@ -89,6 +89,12 @@ void Orv_ZTAnagrafica::WarnAboutSubject(const std::wstring &what)
     Warn(L"(W) Soggetto=" + Subject() + L" - " + what);
 }
 
+void Orv_ZTAnagrafica::Inform(const std::wstring &line)
+{
+    if (log_)
+        log_(line, 0);
+}
+
 void Orv_ZTAnagrafica::Message(const std::wstring &line)
 {
     if (memo_)
@@ -436,6 +442,7 @@ bool Orv_ZTAnagrafica::OpenBlockFile(int block)
 
 bool Orv_ZTAnagrafica::ExportW(const wchar_t *text, bool byTable)
 {
+    refusedCount_ = 0;
     if (database_ == nullptr || !database_->IsConnected() || output_ == nullptr || !output_->IsOpen() ||
         querySlot_ < 0 || querySlot_ >= database_->SlotCount())
         return false;
@@ -470,34 +477,41 @@ bool Orv_ZTAnagrafica::ExportW(const wchar_t *text, bool byTable)
         return false;
 
     const int rows = ds.RecordCount();
-    if (rows <= 0)
-        return true;
-    if (progress_) {
-        progress_->SetPosition(0);
-        progress_->SetMaximum(rows);
-        progress_->Repaint();
-    }
-    Message(L"Scrittura file anagrafiche: blocco 1");
-    ds.First();
-    int block = 1;
-    for (int i = 0; !ds.Eof(); ++i) {
-        if (i > 0 && blockSize_ > 0 && i % blockSize_ == 0) {
-            ++block;
-            if (!OpenBlockFile(block))
-                return false;
+    int written = 0;
+    if (rows > 0) {
+        if (progress_) {
+            progress_->SetPosition(0);
+            progress_->SetMaximum(rows);
+            progress_->Repaint();
+        }
+        Message(L"Scrittura file anagrafiche: blocco 1");
+        ds.First();
+        int block = 1;
+        for (int i = 0; !ds.Eof(); ++i) {
+            if (i > 0 && blockSize_ > 0 && i % blockSize_ == 0) {
+                ++block;
+                if (!OpenBlockFile(block))
+                    return false;
+                if (progress_)
+                    progress_->SetPosition(0);
+                Message(fmt::format(L"Scrittura file anagrafiche: blocco {}", block));
+            }
             if (progress_)
-                progress_->SetPosition(0);
-            Message(fmt::format(L"Scrittura file anagrafiche: blocco {}", block));
+                progress_->SetPosition(progress_->Position() + 1);
+            LoadRow(querySlot_);
+            if (WriteRecord())
+                ++written;
+            else if (refused_)
+                ++refusedCount_;
+            else
+                return false;
+            ds.Next();
         }
         if (progress_)
-            progress_->SetPosition(progress_->Position() + 1);
-        LoadRow(querySlot_);
-        if (!WriteRecord() && !refused_)
-            return false;
-        ds.Next();
+            progress_->SetPosition(progress_->Maximum());
     }
-    if (progress_)
-        progress_->SetPosition(progress_->Maximum());
+    // The refused clients were each said in the log; this says how many beside the written ones.
+    Inform(fmt::format(L"Fine esportazione anagrafiche: esportate {}, non esportate {}", written, refusedCount_));
     return true;
 }
 

@@ -521,7 +521,56 @@ TEST_F(Export, OddValuesAreWrittenWholeInOneEncodingOrRefusedWithAWarning)
                         L"Windows-1252 sostituiti da spazi",
                         L"1 (W) Soggetto=QQ1 - Campo AZT_FA_NAZIONE: 81 caratteri, il campo ne contiene 80 => "
                         L"Non esportata",
+                        L"0 Fine esportazione anagrafiche: esportate 3, non esportate 1",
                     }));
+    EXPECT_EQ(a_.RefusedCount(), 1);
+}
+
+// A refused client stops nothing: the export runs to its end (true), tells its caller how many
+// clients it refused, log or no log, and closes the log with both counts.
+TEST_F(Export, RefusedClientsAreCountedAndSaidAtTheEnd)
+{
+    char create[600];
+    std::snprintf(create, sizeof create, kClientTable, "Scarti");
+    Sql(std::string(create) +
+        "INSERT INTO Scarti VALUES"
+        "(1, NULL, NULL, NULL, NULL, 0, 'RSSMRA80A01H501UXXXXX', NULL, 1, 'Mario', 'Rossi', NULL, NULL, NULL,"
+        " NULL, NULL, NULL, 'IT'),"
+        "(0, NULL, 2, 'Beta Srl', NULL, 0, NULL, '012345678901234567890', 6, NULL, NULL, NULL, NULL, NULL,"
+        " NULL, NULL, NULL, 'IT'),"
+        "(0, NULL, 2, 'Gamma Srl', NULL, 0, '01234567890', '01234567890', 6, NULL, NULL, NULL, NULL, NULL,"
+        " NULL, NULL, NULL, 'IT');");
+
+    a_.SetLogWriter(nullptr);
+    {
+        auto out = Output("SCARTI.TXT");
+        ASSERT_TRUE(a_.Export("Scarti", true));
+        out->Close();
+    }
+    EXPECT_EQ(a_.RefusedCount(), 2);
+    EXPECT_EQ(ReadBack("SCARTI.TXT", false).size(), 1u);
+
+    a_.SetLogWriter([this](const std::wstring &line, int severity) {
+        log_.push_back(std::to_wstring(severity) + L" " + line);
+    });
+    auto out = Output("SCARTI.TXT");
+    ASSERT_TRUE(a_.Export("Scarti", true));
+    out->Close();
+    EXPECT_EQ(a_.RefusedCount(), 2);
+    EXPECT_EQ(log_, (std::vector<std::wstring>{
+                        L"1 (W) Soggetto=RSSMRA80A01H501UXXXX - Campo Cod.Fiscale: 21 caratteri, il campo ne "
+                        L"contiene 20 => Non esportata",
+                        L"1 (W) Soggetto=01234567890123456789 - Campo PIVA: 21 caratteri, il campo ne contiene 20 => "
+                        L"Non esportata",
+                        L"0 Fine esportazione anagrafiche: esportate 1, non esportate 2",
+                    }));
+
+    // Every export counts afresh.
+    log_.clear();
+    auto all = Output("TUTTI.TXT");
+    ASSERT_TRUE(a_.ExportW(L"SELECT * FROM Scarti WHERE RowID = 3", false));
+    EXPECT_EQ(a_.RefusedCount(), 0);
+    EXPECT_EQ(log_, (std::vector<std::wstring>{L"0 Fine esportazione anagrafiche: esportate 1, non esportate 0"}));
 }
 
 } // namespace
