@@ -2,7 +2,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <functional>
 #include <map>
 
 #include "export/hypertrack.h"
@@ -392,81 +391,77 @@ TEST(ExportRecord, ValuesAreWrittenWholeOrTheClientIsRefused)
 // identifier once cut, so it refuses the client.
 TEST(ExportRecord, ValuesThatDoNotFitTheirMembersAreSaid)
 {
-    const std::wstring x21(21, L'1');
-    auto longText = [](size_t n) { return std::wstring(n, L'x'); };
-    auto said = [](const std::wstring &tail) { return L"1 (W) Soggetto=01234567890 - Campo " + tail; };
+    using A = Orv_ZTAnagrafica;
+    const std::wstring x = L"(W) Soggetto=01234567890 - Campo ";
+    const std::wstring cut = L" caratteri, il campo ne contiene ";
     struct Case {
-        std::function<void(Orv_ZTAnagrafica &)> set;
-        std::vector<std::wstring> log;
+        void (A::*set)(const wchar_t *);
+        std::wstring text;
+        std::wstring line; // the one log line, empty for none
         bool written;
+        int foreign = 0;
     };
     const Case cases[] = {
-        {[&](auto &a) { a.SetSurname(longText(90).c_str()); },
-         {said(L"Cognome: 90 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
-        {[&](auto &a) { a.SetFirstName(longText(81).c_str()); },
-         {said(L"Nome: 81 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
-        {[&](auto &a) { a.SetCompanyName(longText(85).c_str()); },
-         {said(L"Ragione sociale: 85 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
-        {[&](auto &a) { a.SetDisplayName(longText(81).c_str()); },
-         {said(L"Denominazione: 81 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
-        {[&](auto &a) { a.SetStreet(longText(100).c_str()); },
-         {said(L"Indirizzo: 100 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
-        {[&](auto &a) { a.SetHouseNumber(longText(41).c_str()); },
-         {said(L"Numero civico: 41 caratteri, il campo ne contiene 40 => Troncato a 40 caratteri")}, true},
-        {[&](auto &a) { a.SetTown(longText(81).c_str()); },
-         {said(L"Comune: 81 caratteri, il campo ne contiene 80 => Troncato a 80 caratteri")}, true},
-        {[&](auto &a) { a.SetZip(L"123456789"); },
-         {said(L"CAP: 9 caratteri, il campo ne contiene 8 => Sostituito da 00000")}, true},
-        {[&](auto &a) { a.SetZip(L"1234567890123456789"); },
-         {said(L"CAP: 19 caratteri, il campo ne contiene 8 => Sostituito da 00000")}, true},
-        {[&](auto &a) { a.SetProvince(L"MILANO"); },
-         {said(L"Provincia: 6 caratteri, il campo ne contiene 4 => Omesso")}, true},
-        {[&](auto &a) { a.SetDatevCode(L"123456789"); },
-         {said(L"Codice DATEV: 9 caratteri, il campo ne contiene 8 => Omesso")}, true},
-        {[&](auto &a) { a.SetTaxCode(L"RSSMRA80A01H501UXXXXX"); },
-         {L"1 (W) Soggetto=RSSMRA80A01H501UXXXX - Campo Cod.Fiscale: 21 caratteri, il campo ne contiene 20 => "
-          L"Non esportata"},
+        {&A::SetSurname, std::wstring(90, L'x'), x + L"Cognome: 90" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetFirstName, std::wstring(81, L'x'), x + L"Nome: 81" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetCompanyName, std::wstring(85, L'x'),
+         x + L"Ragione sociale: 85" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetDisplayName, std::wstring(81, L'x'), x + L"Denominazione: 81" + cut + L"80 => Troncato a 80 caratteri",
+         true},
+        {&A::SetStreet, std::wstring(100, L'x'), x + L"Indirizzo: 100" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetHouseNumber, std::wstring(41, L'x'), x + L"Numero civico: 41" + cut + L"40 => Troncato a 40 caratteri",
+         true},
+        {&A::SetTown, std::wstring(81, L'x'), x + L"Comune: 81" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetSurname, std::wstring(80, L'x'), L"", true},
+        {&A::SetZip, L"123456789", x + L"CAP: 9" + cut + L"8 => Sostituito da 00000", true},
+        {&A::SetZip, L"1234567890123456789", x + L"CAP: 19" + cut + L"8 => Sostituito da 00000", true},
+        {&A::SetProvince, L"MILANO", x + L"Provincia: 6" + cut + L"4 => Omesso", true},
+        {&A::SetDatevCode, L"123456789", x + L"Codice DATEV: 9" + cut + L"8 => Omesso", true},
+        {&A::SetTaxCode, L"RSSMRA80A01H501UXXXXX",
+         L"(W) Soggetto=RSSMRA80A01H501UXXXX - Campo Cod.Fiscale: 21 caratteri, il campo ne contiene 20 => "
+         L"Non esportata",
          false},
-        {[&](auto &a) {
-             a.SetForeignFlag(1);
-             a.SetVatNumber(x21.c_str());
-         },
-         {said(L"PIVA: 21 caratteri, il campo ne contiene 20 => Non esportata")}, false},
-        // What counts is the value the client holds when it is written.
-        {[&](auto &a) {
-             a.SetTaxCode(L"RSSMRA80A01H501UXXXXX");
-             a.SetTaxCode(L"01234567890");
-         },
-         {}, true},
-        {[&](auto &a) { a.SetSurname(longText(80).c_str()); }, {}, true},
+        {&A::SetVatNumber, std::wstring(21, L'1'), x + L"PIVA: 21" + cut + L"20 => Non esportata", false, 1},
     };
     testutil::TempDir dir;
     auto out = Orv_ZTAnagrafica::MakeOutputFile();
     ASSERT_TRUE(out->Open(dir.File("one.txt").c_str(), OrvFile::ModeCreate));
+    std::vector<std::wstring> log;
     int written = 0;
-    for (const auto &c : cases) {
-        Orv_ZTAnagrafica a;
-        std::vector<std::wstring> log;
+    auto client = [&](A &a) {
         a.SetLogWriter([&](const std::wstring &line, int severity) {
             log.push_back(std::to_wstring(severity) + L" " + line);
         });
         a.SetOutputFile(out.get());
         a.SetForeignFlag(0);
         a.SetTaxCode(L"01234567890");
-        c.set(a);
-        const std::wstring first = c.log.empty() ? L"" : c.log[0];
-        EXPECT_EQ(a.WriteRecord(), c.written) << rtl::Narrow(first);
-        EXPECT_EQ(a.RecordRefused(), !c.written) << rtl::Narrow(first);
-        EXPECT_EQ(log, c.log);
-        written += c.written ? 1 : 0;
         log.clear();
-        EXPECT_EQ(a.WriteRecord(), c.written); // said once: a refusal again, a cut not
-        EXPECT_EQ(log.size(), c.written ? 0u : c.log.size()) << rtl::Narrow(first);
-        written += c.written ? 1 : 0;
+    };
+    for (const auto &c : cases) {
+        A a;
+        client(a);
+        a.SetForeignFlag(c.foreign);
+        (a.*c.set)(c.text.c_str());
+        const std::string what = rtl::Narrow(c.text);
+        EXPECT_EQ(a.WriteRecord(), c.written) << what;
+        EXPECT_EQ(a.RecordRefused(), !c.written) << what;
+        EXPECT_EQ(log, c.line.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"1 " + c.line})
+            << what;
+        log.clear();
+        EXPECT_EQ(a.WriteRecord(), c.written) << what; // said once: a refusal again, a cut not
+        EXPECT_EQ(log.size(), c.written ? 0u : 1u) << what;
+        written += c.written ? 2 : 0;
     }
+    // What counts is the tax code the client holds when it is written.
+    A a;
+    client(a);
+    a.SetTaxCode(L"RSSMRA80A01H501UXXXXX");
+    a.SetTaxCode(L"01234567890");
+    EXPECT_TRUE(a.WriteRecord());
+    EXPECT_TRUE(log.empty());
     out->Close();
     const std::string bytes = testutil::ReadBytes(dir.File("one.txt"));
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), written);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), written + 1);
 }
 
 } // namespace
