@@ -76,6 +76,8 @@ std::string ReadSTRING(const BiffRecord& r) {
 }
 
 // The BOF record's version: BIFF8, or BIFF5 (Excel 5.0/95); older ones are refused.
+// Some writers of Excel 5 files fill the version's low byte too (0x0580): its
+// high byte tells the version.
 std::uint16_t CheckBof(const BiffRecord& r, std::uint16_t expectedType, const char* where) {
     if (r.opcode != rec::BOF) {
         if (r.opcode == 0x0009 || r.opcode == 0x0209 || r.opcode == 0x0409)
@@ -87,11 +89,12 @@ std::uint16_t CheckBof(const BiffRecord& r, std::uint16_t expectedType, const ch
     const std::uint16_t type = cur.U16();
     if (version == 0x0400 || version == 0x0300 || version == 0x0200)
         Fail("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
-    if (version != rec::BIFF8_VERSION && version != rec::BIFF5_VERSION)
+    const bool biff5 = (version & 0xFF00) == rec::BIFF5_VERSION;
+    if (version != rec::BIFF8_VERSION && !biff5)
         Fail(fmt::format("Formato Excel non supportato: versione BIFF 0x{:04X} {}", version, where));
     if (expectedType && type != expectedType)
         Fail(fmt::format("File .xls danneggiato: il record BOF {} ha tipo 0x{:04X}", where, type));
-    return version;
+    return biff5 ? rec::BIFF5_VERSION : version;
 }
 
 struct SheetEntry {

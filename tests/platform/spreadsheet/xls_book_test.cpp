@@ -160,13 +160,13 @@ TEST(XlsRead, TheBofRecordTellsTheVersionWhateverTheStreamName) {
 }
 
 // Excel 5.0/95 workbooks built record by record (tests/fixtures/make_xls_biff5.py).
-const char* const kBiff5Books[] = {"xls_biff5_book.xls", "xls_biff5_values.xls", "xls_biff5_mac.xls",
-                                   "xls_biff5_cyrillic.xls", "xls_biff5_formula4.xls"};
+const char* const kBiff5Books[] = {"xls_biff5_book.xls",     "xls_biff5_values.xls",   "xls_biff5_mac.xls",
+                                   "xls_biff5_cyrillic.xls", "xls_biff5_formula4.xls", "xls_biff5_bof0580_sheets.xls"};
 
 TEST(XlsBiff5, ReadsAsXlrdReads) {
     // Values and their kinds, formats, columns, hidden rows, sheet names,
     // 1904 dates, texts in the code pages 1252, 10000 and 1251, formulas
-    // under Excel 4's record identifier.
+    // under Excel 4's record identifier, sheets whose BOF says 0x0580.
     for (const char* name : kBiff5Books) {
         auto book = LoadOk(Fixture(name));
         ASSERT_TRUE(book);
@@ -202,6 +202,14 @@ TEST(XlsBiff5, FormulasKeepTheirTextOnlyWhenEveryTokenIsSpelled) {
         ASSERT_TRUE(cell) << c.text;
         EXPECT_EQ(cell->formula ? s.formulas[cell->formula - 1].text : "", c.text);
     }
+}
+
+TEST(XlsBiff5, AVersion0x0580InTheGlobalsBofIsExcel5Too) {
+    // xlrd refuses this version in the globals: the same book with it in the
+    // sheets only is what it reads.
+    auto book = LoadOk(Fixture("xls_biff5_bof0580.xls"));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(Fixture("xls_biff5_bof0580_sheets.xls"))), "");
 }
 
 TEST(XlsBiff5, SavedAsAnExcel97WorkbookThatReadsTheSame) {
