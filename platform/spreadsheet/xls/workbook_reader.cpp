@@ -138,6 +138,23 @@ Font ReadFONT(const BiffRecord& r, const CodePage* codePage) {
     return f;
 }
 
+// A number format whose text is damaged (longer than its record, or empty)
+// costs only itself, never the workbook: a custom one reads as General and a
+// built-in one keeps its built-in meaning. Cells keep their format id.
+void ReadFORMAT(const BiffRecord& r, const CodePage* codePage, Book& book) {
+    if (r.body.size() < 2) return;  // not even the format's id
+    auto cur = r.Cursor();
+    const std::uint16_t id = cur.U16();
+    std::string code;
+    try {
+        code = codePage ? codePage->Read8(cur) : Utf16ToUtf8(ReadText16(cur));
+    } catch (const XlsError&) {
+        // a text running past the record reads as no text
+    }
+    if (!code.empty()) book.numberFormats[id] = std::move(code);
+    else if (id >= 164) book.numberFormats[id] = "General";
+}
+
 // The two layouts share their first seven bytes; the borders differ.
 Format FormatFromXF(RecordCursor& cur, std::size_t fontCount, bool biff5) {
     Format f;
@@ -236,11 +253,7 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
                 book.fonts.push_back(ReadFONT(r, biff5 ? &*g.codePage : nullptr));
                 book.fonts.back().nativeIndex = static_cast<int32_t>(book.fonts.size() - 1);
                 break;
-            case rec::FORMAT: {
-                const std::uint16_t id = cur.U16();
-                book.numberFormats[id] = biff5 ? g.codePage->Read8(cur) : Utf16ToUtf8(ReadText16(cur));
-                break;
-            }
+            case rec::FORMAT: ReadFORMAT(r, biff5 ? &*g.codePage : nullptr, book); break;
             case rec::XF: {
                 seenFont = true;
                 if (xfCount >= kMaxXfs) cur.Fail("troppi formati di cella (XF)");

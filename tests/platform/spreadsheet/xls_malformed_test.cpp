@@ -120,6 +120,61 @@ TEST(XlsMalformed, EachDamageFailsNamingItsCause) {
     }
 }
 
+TEST(XlsMalformed, ADamagedNumberFormatReadsAsGeneral) {
+    // Other readers open these: the damage costs the one number format (a
+    // custom one reads as General), never the workbook, its cells or their
+    // format ids. xls_values.xls holds 164 "General", 165 (money), 166 (dates);
+    // xls_biff5_values.xls 164 and 165.
+    struct Case {
+        const char* fixture;
+        const char* what;
+        std::function<void(Stream&)> damage;
+        std::uint32_t id;
+        const char* code;  // of the damaged format afterwards, nullptr: none
+    };
+    const Case cases[] = {
+        {"xls_values.xls", "text longer than the record", [](Stream& s) { Put16(s, Find(s, rec::FORMAT, 1) + 6, 0x00FF); }, 165, "General"},
+        {"xls_values.xls", "empty text", [](Stream& s) { Put16(s, Find(s, rec::FORMAT, 2) + 6, 0); }, 166, "General"},
+        // An empty body; the bytes it held become a record nobody knows.
+        {"xls_values.xls", "no body",
+         [](Stream& s) {
+             const std::size_t at = Find(s, rec::FORMAT, 1);
+             const std::uint16_t length = static_cast<std::uint16_t>(s[at + 2]) | static_cast<std::uint16_t>(s[at + 3]) << 8;
+             Put16(s, at + 2, 0);
+             Put16(s, at + 4, 0x1234);
+             Put16(s, at + 6, static_cast<std::uint16_t>(length - 4));
+         },
+         165, nullptr},
+        {"xls_biff5_values.xls", "text longer than the record", [](Stream& s) { s[Find(s, rec::FORMAT) + 6] = std::byte{0xFF}; }, 164, "General"},
+        {"xls_biff5_values.xls", "empty text", [](Stream& s) { s[Find(s, rec::FORMAT, 1) + 6] = std::byte{0}; }, 165, "General"},
+    };
+    auto cellFormats = [](const Book& book) {
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> out;
+        for (const Row& r : book.sheets[0]->rows)
+            for (const Cell& c : r.cells) out.emplace_back(r.index, c.col, book.formats[c.format].numberFormat);
+        return out;
+    };
+    for (const auto& c : cases) {
+        Book intact;
+        LoadWorkbook(ReadCompoundFile(FixturePath(c.fixture)), intact);
+        Stream s = ReadCompoundFile(FixturePath(c.fixture)).workbook;
+        c.damage(s);
+        Book book;
+        try {
+            LoadWorkbook(CompoundContent{s, {}}, book);
+        } catch (const XlsError& e) {
+            ADD_FAILURE() << c.fixture << ", " << c.what << ": " << e.what();
+            continue;
+        }
+        ASSERT_EQ(book.sheets.size(), intact.sheets.size()) << c.fixture << ", " << c.what;
+        EXPECT_EQ(cellFormats(book), cellFormats(intact)) << c.fixture << ", " << c.what;
+        auto expected = intact.numberFormats;
+        if (c.code) expected[c.id] = c.code;
+        else expected.erase(c.id);
+        EXPECT_EQ(book.numberFormats, expected) << c.fixture << ", " << c.what;
+    }
+}
+
 TEST(XlsMalformed, NonCompoundFilesAreRefused) {
     const fs::path dir = fs::temp_directory_path() / "zt_xls_bad";
     fs::create_directories(dir);
