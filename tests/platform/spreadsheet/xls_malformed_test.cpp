@@ -8,6 +8,7 @@
 #include <functional>
 #include <tuple>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/spreadsheet/backend.h"
@@ -196,6 +197,59 @@ TEST(XlsMalformed, NonCompoundFilesAreRefused) {
     EXPECT_NE(LoadError((dir / "cut.xls").string()), "<loaded>");
     EXPECT_EQ(LoadError((dir / "missing.xls").string()).find("Impossibile aprire"), 0u);
     fs::remove_all(dir);
+}
+
+namespace {
+// The error text of loading path, and what the load printed on stderr (fd 2).
+std::pair<std::string, std::string> LoadErrorAndStderr(const std::string& path) {
+    const fs::path capture = fs::temp_directory_path() / ("zt_xls_stderr_" + std::to_string(getpid()));
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    const std::string error = LoadError(path);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(capture, std::ios::binary);
+    std::string printed((std::istreambuf_iterator<char>(in)), {});
+    fs::remove(capture);
+    return {error, printed};
+}
+}  // namespace
+
+TEST(XlsMalformed, ADamagedContainerPrintsNothingBesideOurText) {
+    // libgsf logs warnings and criticals about a damaged compound file; the
+    // user gets our error text and nothing else on the terminal.
+    std::ifstream in(FixturePath(), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    const Stream good(reinterpret_cast<const std::byte*>(whole.data()), reinterpret_cast<const std::byte*>(whole.data() + whole.size()));
+    const std::string entryName("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18);
+    const std::size_t entry = whole.find(entryName);
+    ASSERT_TRUE(entry != std::string::npos && entry % 128 == 0);
+    struct Case {
+        const char* what;
+        std::function<void(Stream&)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The workbook stream then lies in the small-block area, which cannot hold it.
+        {"small-block threshold above the workbook stream", [](Stream& s) { Put32(s, 0x38, 0x01000000); },
+         "il flusso Workbook non si legge"},
+        {"workbook stream larger than the file", [&](Stream& s) { Put32(s, entry + 0x78, 0x7FFFFFF0u); },
+         "flusso Workbook"},
+    };
+    const fs::path path = fs::temp_directory_path() / ("zt_xls_container_" + std::to_string(getpid()) + ".xls");
+    for (const auto& c : cases) {
+        Stream s = good;
+        c.damage(s);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size()));
+        const auto [error, printed] = LoadErrorAndStderr(path.string());
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(printed, "") << c.what;
+    }
+    fs::remove(path);
 }
 
 TEST(XlsMalformed, ScatteredDamageNeverCrashes) {
