@@ -2,42 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/rtl/text.h"
-#include "platform/rtl/windows1252.h"
-
-namespace {
-
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Keeps whole, well-formed UTF-8 sequences; every other byte from 0x80 up becomes a blank.
-void BlankBrokenSequences(std::string &s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t len = rtl::Utf8SequenceLength(b);
-        bool ok = len > 1 && i + len <= s.size();
-        for (size_t k = 1; ok && k < len; ++k)
-            ok = IsContinuation(static_cast<unsigned char>(s[i + k]));
-        if (ok) {
-            const std::wstring w = rtl::Widen(std::string_view(s).substr(i, len));
-            ok = w.size() == 1 && w[0] != 0xFFFD;
-        }
-        if (!ok) {
-            s[i] = ' ';
-            ++i;
-            continue;
-        }
-        i += len;
-    }
-}
-
-} // namespace
-
 OrvHyperTrack::OrvHyperTrack(bool crlf) : OrvTrack(crlf) {}
 
 OrvHyperTrack::~OrvHyperTrack() = default;
@@ -80,12 +44,7 @@ void OrvHyperTrack::StoreSegment(int &next, std::string &segment)
 {
     const OrvRecord *first = RecordType(0);
     if (first != nullptr && next < first->FieldCount()) {
-        // Only a three-byte mark classified as UTF-8 (EF BB BF) makes the file UTF-8.
-        if (bomPresent_ && bomLength_ >= 3 && encoding_ == EncUtf8)
-            BlankBrokenSequences(segment);
-        else
-            segment = rtl::FromWindows1252(segment);
-        SplitLine(next, segment);
+        SplitLine(next, TextOfLine(segment));
         ++next;
     } else {
         overflow_ = true;

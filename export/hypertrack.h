@@ -12,9 +12,8 @@
 // Writer and reader agree: a value is written with every ";", field separator, ignored
 // character and control character (CR and LF among them) replaced by a blank, so a line read
 // back has exactly its fields; MendedFields() names the fields that needed it. Lines are
-// written in Windows-1252 (see OrvTrack) and read in it, except from a file that begins
-// with a UTF-8 byte-order mark: there whole UTF-8 sequences are read as they are and any
-// other byte from 0x80 up reads as a blank.
+// written in Windows-1252 and read as OrvTrack reads them: in Windows-1252, or in UTF-8 from
+// a file that begins with a UTF-8 byte-order mark.
 class OrvHyperTrack : public OrvTrack {
 public:
     explicit OrvHyperTrack(bool crlf = true);

@@ -50,6 +50,35 @@ int ReadFileLine(OrvFile &file)
     return got;
 }
 
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// Keeps whole, well-formed UTF-8 sequences; every other byte from 0x80 up becomes a blank.
+void BlankBrokenSequences(std::string &s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = rtl::Utf8SequenceLength(b);
+        bool ok = len > 1 && i + len <= s.size();
+        for (size_t k = 1; ok && k < len; ++k)
+            ok = IsContinuation(static_cast<unsigned char>(s[i + k]));
+        if (ok) {
+            const std::wstring w = rtl::Widen(std::string_view(s).substr(i, len));
+            ok = w.size() == 1 && w[0] != 0xFFFD;
+        }
+        if (!ok) {
+            s[i] = ' ';
+            ++i;
+            continue;
+        }
+        i += len;
+    }
+}
+
 std::string_view Trimmed(std::string_view s)
 {
     while (!s.empty() && s.front() == ' ')
@@ -155,8 +184,9 @@ bool OrvTrack::Open(const char *name, int mode)
         lfOnlyMark_ = 1;
     }
 
-    // Records end in CR LF or in nothing; a file whose lines end in LF alone is a text file.
-    if (lineMode_ || lfOnlyMark_)
+    // Records end in CR LF or in nothing; a file whose lines end in LF alone is a text file,
+    // and so is a UTF-8 one, whose records are not counted in bytes.
+    if (lineMode_ || lfOnlyMark_ || Utf8Marked())
         recordCount_ = -1;
     else
         CountRecords();
@@ -234,13 +264,15 @@ bool OrvTrack::ReadRecord(int index)
     if (types_.empty())
         return false;
 
+    // The code, like the fields, stands at a position counted in characters.
+    const std::string text = TextOfLine(Line());
     int found = 0;
     if (types_.size() >= 2) {
         found = -1;
-        const std::string_view line = Line();
+        const std::wstring line = rtl::Widen(text);
         const size_t at = codePosition_ > 0 ? static_cast<size_t>(codePosition_ - 1) : 0;
         if (codeLength_ > 0 && line.size() >= at + static_cast<size_t>(codeLength_)) {
-            const std::string_view code = line.substr(at, static_cast<size_t>(codeLength_));
+            const std::string code = rtl::Narrow(std::wstring_view(line).substr(at, static_cast<size_t>(codeLength_)));
             for (size_t i = 0; i < types_.size(); ++i)
                 if (types_[i] && types_[i]->TypeCode() == code) {
                     found = static_cast<int>(i);
@@ -255,7 +287,7 @@ bool OrvTrack::ReadRecord(int index)
     }
     currentType_ = found;
     if (types_[static_cast<size_t>(found)])
-        types_[static_cast<size_t>(found)]->ParseLine(rtl::FromWindows1252(Line()).c_str());
+        types_[static_cast<size_t>(found)]->ParseLine(text.c_str());
     return true;
 }
 
@@ -313,6 +345,15 @@ void OrvTrack::ClearRecordFrom(int first)
 }
 
 void OrvTrack::ClearRecord() { ClearRecordFrom(0); }
+
+std::string OrvTrack::TextOfLine(std::string_view bytes) const
+{
+    if (!Utf8Marked())
+        return rtl::FromWindows1252(bytes);
+    std::string text(bytes);
+    BlankBrokenSequences(text);
+    return text;
+}
 
 std::string OrvTrack::FileBytes(const OrvField &field)
 {

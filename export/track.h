@@ -16,7 +16,9 @@
 // The file is Windows-1252 text, one byte a character, so positions and widths count
 // characters: values (UTF-8) are encoded on the way out and decoded on the way in. A
 // character the file cannot hold is written as a blank, and UnencodableFields() names the
-// fields of the last record that had one.
+// fields of the last record that had one. A file that begins with a UTF-8 byte-order mark is
+// read as UTF-8 instead (TextOfLine), always as lines: its records differ in bytes, so their
+// positions still count characters.
 //
 // Record types are declared in code (DeclareRecord) before the file is used; with two or more
 // types every code has CodeLength() characters and stands at CodePosition() (from 1).
@@ -89,6 +91,11 @@ protected:
     // Reads the next non-empty text line in line mode; false at the end, and false with bit 14
     // for a line longer than the record unit, which is consumed to its end.
     bool ReadTextLine();
+    // The file begins with a UTF-8 byte-order mark (EF BB BF, not a shorter or longer mark).
+    bool Utf8Marked() const { return bomPresent_ && bomLength_ >= 3 && encoding_ == EncUtf8; }
+    // The bytes of a line read from this file as text: in a UTF-8-marked file its whole UTF-8
+    // sequences as they are and every other byte from 0x80 up as a blank, else Windows-1252.
+    std::string TextOfLine(std::string_view bytes) const;
 
     bool lineMode_ = false;
     std::string layoutName_;

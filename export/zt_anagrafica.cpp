@@ -1,14 +1,21 @@
 #include "export/zt_anagrafica.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include "platform/rtl/text.h"
+
+#include <fmt/format.h>
+#include <fmt/xchar.h>
 
 namespace {
 
 constexpr size_t kNameChars = 80;
 constexpr size_t kHouseNumberChars = 40;
 constexpr size_t kCodeChars = 20;
+constexpr size_t kZipChars = 8;
+constexpr size_t kProvinceChars = 4;
+constexpr size_t kDatevChars = 8;
 
 std::wstring Cut(const wchar_t *text, size_t n)
 {
@@ -93,14 +100,46 @@ int Orv_ZTAnagrafica::GetCivilStatus() const { return civilStatus_; }
 void Orv_ZTAnagrafica::SetLegalForm(int form) { legalForm_ = form; }
 int Orv_ZTAnagrafica::GetLegalForm() const { return legalForm_; }
 
-void Orv_ZTAnagrafica::SetSurname(const wchar_t *text) { surname_ = Cut(text, kNameChars); }
+// ---- Values that do not fit ----------------------------------------------------------------
+
+std::wstring Orv_ZTAnagrafica::FieldLine(std::wstring_view field, size_t length, size_t capacity,
+                                         std::wstring_view outcome)
+{
+    return fmt::format(L"Campo {}: {} caratteri, il campo ne contiene {} => {}", field, length, capacity, outcome);
+}
+
+void Orv_ZTAnagrafica::Remark(const wchar_t *field, size_t length, size_t capacity, std::wstring_view outcome)
+{
+    // A value set twice the same way (the company name is) is said once.
+    std::wstring line = FieldLine(field, length, capacity, outcome);
+    if (std::find(remarks_.begin(), remarks_.end(), line) == remarks_.end())
+        remarks_.push_back(std::move(line));
+}
+
+std::wstring Orv_ZTAnagrafica::CutRemarked(const wchar_t *text, size_t n, const wchar_t *field)
+{
+    if (text != nullptr && std::wcslen(text) > n)
+        Remark(field, std::wcslen(text), n, fmt::format(L"Troncato a {} caratteri", n));
+    return Cut(text, n);
+}
+
+void Orv_ZTAnagrafica::StoreCode(std::wstring &code, std::wstring &refusal, const wchar_t *field,
+                                 std::wstring_view text)
+{
+    code = text.substr(0, kCodeChars);
+    refusal = text.size() > kCodeChars ? FieldLine(field, text.size(), kCodeChars, L"Non esportata") : std::wstring();
+}
+
+// ---- Setters and getters -----------------------------------------------------------------
+
+void Orv_ZTAnagrafica::SetSurname(const wchar_t *text) { surname_ = CutRemarked(text, kNameChars, L"Cognome"); }
 const wchar_t *Orv_ZTAnagrafica::GetSurname() const { return NullWhenEmpty(surname_); }
-void Orv_ZTAnagrafica::SetFirstName(const wchar_t *text) { firstName_ = Cut(text, kNameChars); }
+void Orv_ZTAnagrafica::SetFirstName(const wchar_t *text) { firstName_ = CutRemarked(text, kNameChars, L"Nome"); }
 const wchar_t *Orv_ZTAnagrafica::GetFirstName() const { return NullWhenEmpty(firstName_); }
 
 void Orv_ZTAnagrafica::SetCompanyName(const wchar_t *text)
 {
-    companyName_ = Cut(text, kNameChars);
+    companyName_ = CutRemarked(text, kNameChars, L"Ragione sociale");
     if (legalForm_ == -1)
         legalForm_ = LegalFormFromName();
     switch (legalForm_) {
@@ -182,7 +221,8 @@ void Orv_ZTAnagrafica::SetTaxCode(const wchar_t *text)
     if (text == nullptr || *text == L'\0')
         return;
     naturalPerson_ = false;
-    taxCode_ = Cut(text, kCodeChars);
+    // Cut, a tax code would name somebody else: the client is refused when it is written.
+    StoreCode(taxCode_, taxCodeRefusal_, L"Cod.Fiscale", text);
     const std::wstring_view t(text);
     if (t.size() >= 5 && IsLetter(t[3]) && IsLetter(t[4])) {
         naturalPerson_ = true;
@@ -208,9 +248,9 @@ void Orv_ZTAnagrafica::SetVatNumber(const wchar_t *text)
     if (foreign_ == 0) {
         wchar_t digits[32];
         std::swprintf(digits, 32, L"%.011lld", static_cast<long long>(LeadingInteger(std::wstring_view(t).substr(letters))));
-        vatNumber_ = Cut(digits, kCodeChars);
+        StoreCode(vatNumber_, vatNumberRefusal_, L"PIVA", digits);
     } else {
-        vatNumber_ = Cut(t.c_str(), kCodeChars);
+        StoreCode(vatNumber_, vatNumberRefusal_, L"PIVA", t);
     }
     if (naturalPerson_)
         subjectType_ = 3;
@@ -225,32 +265,43 @@ void Orv_ZTAnagrafica::SetStreet(const wchar_t *text)
     if (splitStreet_ && !streetSplitDone_) {
         work_ = text ? text : L"";
         if (SplitStreetNumber(work_, housePart_)) {
-            street_ = Cut(work_.c_str(), kNameChars);
+            street_ = CutRemarked(work_.c_str(), kNameChars, L"Indirizzo");
             if (!housePart_.empty())
                 SetHouseNumber(housePart_.c_str());
             return;
         }
     }
-    street_ = Cut(text, kNameChars);
+    street_ = CutRemarked(text, kNameChars, L"Indirizzo");
 }
 
 const wchar_t *Orv_ZTAnagrafica::GetStreet() const { return NullWhenEmpty(street_); }
-void Orv_ZTAnagrafica::SetHouseNumber(const wchar_t *text) { houseNumber_ = Cut(text, kHouseNumberChars); }
+void Orv_ZTAnagrafica::SetHouseNumber(const wchar_t *text)
+{
+    houseNumber_ = CutRemarked(text, kHouseNumberChars, L"Numero civico");
+}
 const wchar_t *Orv_ZTAnagrafica::GetHouseNumber() const { return NullWhenEmpty(houseNumber_); }
 
 void Orv_ZTAnagrafica::SetZip(const wchar_t *text)
 {
-    if (text == nullptr || std::wcslen(text) > 18)
+    if (text == nullptr)
         return;
+    // A text of more than 18 characters, or a number that does not fit the zip's 8
+    // characters, leaves the zip as it was ("00000" for a client just cleared).
+    const size_t length = std::wcslen(text);
+    if (length > 18) {
+        Remark(L"CAP", length, kZipChars, L"Sostituito da " + zip_);
+        return;
+    }
     wchar_t digits[32];
     std::swprintf(digits, 32, L"%.5lld", static_cast<long long>(LeadingInteger(text)));
-    // The zip holds 8 characters: a number that does not fit leaves it as it was.
-    if (std::wcslen(digits) <= 8)
+    if (std::wcslen(digits) <= kZipChars)
         zip_ = digits;
+    else
+        Remark(L"CAP", std::wcslen(digits), kZipChars, L"Sostituito da " + zip_);
 }
 
 const wchar_t *Orv_ZTAnagrafica::GetZip() const { return zip_.c_str(); }
-void Orv_ZTAnagrafica::SetTown(const wchar_t *text) { town_ = Cut(text, kNameChars); }
+void Orv_ZTAnagrafica::SetTown(const wchar_t *text) { town_ = CutRemarked(text, kNameChars, L"Comune"); }
 const wchar_t *Orv_ZTAnagrafica::GetTown() const { return NullWhenEmpty(town_); }
 
 void Orv_ZTAnagrafica::SetSpareText(const wchar_t *text)
@@ -270,8 +321,10 @@ const wchar_t *Orv_ZTAnagrafica::GetSixCharCode() const { return sixCharCode_.c_
 
 void Orv_ZTAnagrafica::SetProvince(const wchar_t *text)
 {
-    if (Fits(text, 4))
+    if (Fits(text, kProvinceChars))
         province_ = text;
+    else if (text != nullptr)
+        Remark(L"Provincia", std::wcslen(text), kProvinceChars, L"Omesso");
 }
 
 const wchar_t *Orv_ZTAnagrafica::GetProvince() const { return province_.c_str(); }
@@ -329,14 +382,18 @@ void Orv_ZTAnagrafica::SetTableName(const wchar_t *name)
 
 void Orv_ZTAnagrafica::SetDatevCode(const wchar_t *text)
 {
-    if (text != nullptr && *text != L'\0' && std::wcslen(text) <= 8)
+    if (text == nullptr || *text == L'\0')
+        return;
+    if (std::wcslen(text) <= kDatevChars)
         datev_ = text;
+    else
+        Remark(L"Codice DATEV", std::wcslen(text), kDatevChars, L"Omesso");
 }
 
 void Orv_ZTAnagrafica::SetDisplayName(const wchar_t *text)
 {
     if (text != nullptr) {
-        displayName_ = Cut(text, kNameChars);
+        displayName_ = CutRemarked(text, kNameChars, L"Denominazione");
         subjectType_ = 9;
         return;
     }
@@ -346,7 +403,7 @@ void Orv_ZTAnagrafica::SetDisplayName(const wchar_t *text)
             composed += L' ';
         composed += firstName_;
     }
-    displayName_ = Cut(composed.c_str(), kNameChars);
+    displayName_ = CutRemarked(composed.c_str(), kNameChars, L"Denominazione");
 }
 
 void Orv_ZTAnagrafica::Clear()
@@ -383,6 +440,9 @@ void Orv_ZTAnagrafica::Clear()
     birthZip_ = L"00000";
     zip_ = L"00000";
     countryIso_ = L"IT";
+    remarks_.clear();
+    taxCodeRefusal_.clear();
+    vatNumberRefusal_.clear();
 }
 
 // ---- Derivations -------------------------------------------------------------------------

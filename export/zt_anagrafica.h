@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "export/descriptor.h"
 #include "framework/fastobject.h"
@@ -38,8 +40,9 @@ public:
 // delimited export file, with the settings and collaborators of the export.
 //
 // Texts are wide; a member "up to n characters" holds at most n characters (setters cut or
-// ignore longer texts as each says). Getters documented "null when empty" return nullptr for
-// an empty text; their pointers stay valid until the member changes.
+// ignore longer texts as each says, and WriteRecord says it in the log). Getters documented
+// "null when empty" return nullptr for an empty text; their pointers stay valid until the
+// member changes.
 class Orv_ZTAnagrafica : public OrvFastObject {
 public:
     Orv_ZTAnagrafica();
@@ -128,6 +131,8 @@ public:
     virtual void SpareAction();
     virtual void LoadRow(int slot);
     virtual bool Export(const char *text, bool byTable);
+    // True when the export ran to its end, refused clients and all (RefusedCount() tells how
+    // many); the log then gets a closing line with the written and the refused ones.
     virtual bool ExportW(const wchar_t *text, bool byTable);
     virtual bool WriteHeader();
 
@@ -150,11 +155,16 @@ public:
 
     // Export.
     static std::wstring &CleanText(std::wstring &text);
-    // True when the client was written. A client with a value longer than its field is not
-    // written: a "(W)" line in the log names the field, RecordRefused() tells, and an export
-    // goes on with the next client.
+    // True when the client was written. First a "(W)" line in the log for every value a setter
+    // cut, replaced or left out since the client was cleared (said once). A client with a value
+    // longer than its field, or whose tax code or VAT number did not fit its member, is not
+    // written: a "(W)" line names the field, RecordRefused() tells, and an export goes on with
+    // the next client.
     virtual bool WriteRecord();
     bool RecordRefused() const { return refused_; }
+    // The clients the last export refused (see WriteRecord); its result says only whether it
+    // ran to its end.
+    int RefusedCount() const { return refusedCount_; }
     bool OpenBlockFile(int block);
     // The name of block n (from 2 on) of an export whose first block is baseName: "_%.2d" and
     // the number before the extension (at the end of a name without one).
@@ -189,7 +199,21 @@ public:
 
 private:
     void Warn(const std::wstring &line);
+    // A "(W)" line about the client: "(W) Soggetto=<subject> - " and what.
+    void WarnAboutSubject(const std::wstring &what);
+    void Inform(const std::wstring &line);
     void Message(const std::wstring &line);
+    // "Campo <field>: <length> caratteri, il campo ne contiene <capacity> => <outcome>".
+    static std::wstring FieldLine(std::wstring_view field, size_t length, size_t capacity,
+                                  std::wstring_view outcome);
+    // Keeps, for WriteRecord to say under the client's name (which may come later than the
+    // value), what a setter did to a value that did not fit.
+    void Remark(const wchar_t *field, size_t length, size_t capacity, std::wstring_view outcome);
+    // The text cut to n characters, remarked when that cut it.
+    std::wstring CutRemarked(const wchar_t *text, size_t n, const wchar_t *field);
+    // A tax code or VAT number: its first 20 characters; a longer text leaves the line that
+    // refuses the client in refusal, a text that fits empties it.
+    static void StoreCode(std::wstring &code, std::wstring &refusal, const wchar_t *field, std::wstring_view text);
     bool CheckSourceColumns(int slot);
     std::wstring VatPrefixedForForeign() const;
     // Who a log line is about: the tax code, else the VAT number, the display name, the company
@@ -252,4 +276,8 @@ private:
     std::wstring birthDateText_;
     std::string blockBase_;
     bool refused_ = false;
+    int refusedCount_ = 0;
+    std::vector<std::wstring> remarks_;
+    std::wstring taxCodeRefusal_;
+    std::wstring vatNumberRefusal_;
 };

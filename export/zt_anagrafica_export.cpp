@@ -84,6 +84,17 @@ void Orv_ZTAnagrafica::Warn(const std::wstring &line)
         log_(line, 1);
 }
 
+void Orv_ZTAnagrafica::WarnAboutSubject(const std::wstring &what)
+{
+    Warn(L"(W) Soggetto=" + Subject() + L" - " + what);
+}
+
+void Orv_ZTAnagrafica::Inform(const std::wstring &line)
+{
+    if (log_)
+        log_(line, 0);
+}
+
 void Orv_ZTAnagrafica::Message(const std::wstring &line)
 {
     if (memo_)
@@ -188,9 +199,9 @@ void Orv_ZTAnagrafica::LoadRow(int slot)
     if (!field("TipoStato").IsNull())
         SetForeignFlag(field("TipoStato").AsInteger());
     if (!field("CodFiscale").IsNull())
-        taxCode_ = text("CodFiscale").substr(0, 20);
+        StoreCode(taxCode_, taxCodeRefusal_, L"Cod.Fiscale", text("CodFiscale"));
     if (!field("PIVA").IsNull())
-        vatNumber_ = text("PIVA").substr(0, 20);
+        StoreCode(vatNumber_, vatNumberRefusal_, L"PIVA", text("PIVA"));
     SetSubjectType(field("TipoSogg").AsInteger());
     if (subjectType_ > 3)
         legalForm_ = field("CodNatGiur").AsInteger();
@@ -292,8 +303,12 @@ bool Orv_ZTAnagrafica::WriteRecord()
     refused_ = false;
     if (output_ == nullptr || !output_->IsOpen())
         return false;
-    // Fields whose value is longer than the field: the client is refused, never written cut.
-    std::vector<std::wstring> tooLong;
+    // A tax code or VAT number cut by its setter, or a value longer than its field: the client
+    // is refused rather than written with a wrong identifier or a cut field.
+    std::vector<std::wstring> refusals;
+    for (const std::wstring *line : {&taxCodeRefusal_, &vatNumberRefusal_})
+        if (!line->empty())
+            refusals.push_back(*line);
     try {
         // Without a record "ANAGRAF" no record is current and CurrentRecord throws: nothing of
         // an earlier client can reach the file.
@@ -302,9 +317,8 @@ bool Orv_ZTAnagrafica::WriteRecord()
         auto set = [&](const char *name, const std::wstring &value) {
             OrvField &field = r.FieldByName(name);
             if (value.size() > static_cast<size_t>(field.Length()))
-                tooLong.push_back(fmt::format(L"(W) Soggetto={} - Campo {}: {} caratteri, il campo ne contiene {} "
-                                              L"=> Non esportata",
-                                              Subject(), rtl::Widen(name), value.size(), field.Length()));
+                refusals.push_back(FieldLine(rtl::Widen(name), value.size(), static_cast<size_t>(field.Length()),
+                                             L"Non esportata"));
             field.SetString(value);
         };
 
@@ -376,21 +390,23 @@ bool Orv_ZTAnagrafica::WriteRecord()
         ui::ShowError(e.Text());
         return false;
     }
-    if (!tooLong.empty()) {
-        for (const auto &line : tooLong)
-            Warn(line);
+    for (const auto &remark : remarks_)
+        WarnAboutSubject(remark);
+    remarks_.clear();
+    if (!refusals.empty()) {
+        for (const auto &line : refusals)
+            WarnAboutSubject(line);
         refused_ = true;
         return false;
     }
     OnRecordWritten();
     const bool written = output_->WriteCurrent();
     for (const auto &name : output_->MendedFields())
-        Warn(fmt::format(L"(W) Soggetto={} - Campo {}: separatori o fine riga sostituiti da spazi", Subject(),
-                         rtl::Widen(name)));
+        WarnAboutSubject(fmt::format(L"Campo {}: separatori o fine riga sostituiti da spazi", rtl::Widen(name)));
     for (const auto &name : output_->UnencodableFields())
-        Warn(fmt::format(L"(W) Soggetto={} - Campo {}: caratteri non previsti dalla codifica Windows-1252 "
-                         L"sostituiti da spazi",
-                         Subject(), rtl::Widen(name)));
+        WarnAboutSubject(fmt::format(L"Campo {}: caratteri non previsti dalla codifica Windows-1252 "
+                                     L"sostituiti da spazi",
+                                     rtl::Widen(name)));
     return written;
 }
 
@@ -426,6 +442,7 @@ bool Orv_ZTAnagrafica::OpenBlockFile(int block)
 
 bool Orv_ZTAnagrafica::ExportW(const wchar_t *text, bool byTable)
 {
+    refusedCount_ = 0;
     if (database_ == nullptr || !database_->IsConnected() || output_ == nullptr || !output_->IsOpen() ||
         querySlot_ < 0 || querySlot_ >= database_->SlotCount())
         return false;
@@ -460,34 +477,41 @@ bool Orv_ZTAnagrafica::ExportW(const wchar_t *text, bool byTable)
         return false;
 
     const int rows = ds.RecordCount();
-    if (rows <= 0)
-        return true;
-    if (progress_) {
-        progress_->SetPosition(0);
-        progress_->SetMaximum(rows);
-        progress_->Repaint();
-    }
-    Message(L"Scrittura file anagrafiche: blocco 1");
-    ds.First();
-    int block = 1;
-    for (int i = 0; !ds.Eof(); ++i) {
-        if (i > 0 && blockSize_ > 0 && i % blockSize_ == 0) {
-            ++block;
-            if (!OpenBlockFile(block))
-                return false;
+    int written = 0;
+    if (rows > 0) {
+        if (progress_) {
+            progress_->SetPosition(0);
+            progress_->SetMaximum(rows);
+            progress_->Repaint();
+        }
+        Message(L"Scrittura file anagrafiche: blocco 1");
+        ds.First();
+        int block = 1;
+        for (int i = 0; !ds.Eof(); ++i) {
+            if (i > 0 && blockSize_ > 0 && i % blockSize_ == 0) {
+                ++block;
+                if (!OpenBlockFile(block))
+                    return false;
+                if (progress_)
+                    progress_->SetPosition(0);
+                Message(fmt::format(L"Scrittura file anagrafiche: blocco {}", block));
+            }
             if (progress_)
-                progress_->SetPosition(0);
-            Message(fmt::format(L"Scrittura file anagrafiche: blocco {}", block));
+                progress_->SetPosition(progress_->Position() + 1);
+            LoadRow(querySlot_);
+            if (WriteRecord())
+                ++written;
+            else if (refused_)
+                ++refusedCount_;
+            else
+                return false;
+            ds.Next();
         }
         if (progress_)
-            progress_->SetPosition(progress_->Position() + 1);
-        LoadRow(querySlot_);
-        if (!WriteRecord() && !refused_)
-            return false;
-        ds.Next();
+            progress_->SetPosition(progress_->Maximum());
     }
-    if (progress_)
-        progress_->SetPosition(progress_->Maximum());
+    // The refused clients were each said in the log; this says how many beside the written ones.
+    Inform(fmt::format(L"Fine esportazione anagrafiche: esportate {}, non esportate {}", written, refusedCount_));
     return true;
 }
 

@@ -15,8 +15,7 @@ protected:
     void fixup(QString &text) const override;
 
 private:
-    void SayWhyRefused();
+    QString WhyRefused(const QString &typed) const;
 
     QString caption_;
-    mutable QString refused_; // the out-of-range text the last editing ended with
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 
 #include "export/hypertrack.h"
@@ -385,6 +386,84 @@ TEST(ExportRecord, ValuesAreWrittenWholeOrTheClientIsRefused)
               ";9;2147483647;;;Holding;;;;;;;;;0;;;00000;;;;;;;;;;;\r\n");
 }
 
+// A value longer than its member is cut, replaced or left out as each setter does, and said in
+// the log under the client's name; a tax code or VAT number that does not fit would be a wrong
+// identifier once cut, so it refuses the client.
+TEST(ExportRecord, ValuesThatDoNotFitTheirMembersAreSaid)
+{
+    using A = Orv_ZTAnagrafica;
+    const std::wstring x = L"(W) Soggetto=01234567890 - Campo ";
+    const std::wstring cut = L" caratteri, il campo ne contiene ";
+    struct Case {
+        void (A::*set)(const wchar_t *);
+        std::wstring text;
+        std::wstring line; // the one log line, empty for none
+        bool written;
+        int foreign = 0;
+    };
+    const Case cases[] = {
+        {&A::SetSurname, std::wstring(90, L'x'), x + L"Cognome: 90" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetFirstName, std::wstring(81, L'x'), x + L"Nome: 81" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetCompanyName, std::wstring(85, L'x'),
+         x + L"Ragione sociale: 85" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetDisplayName, std::wstring(81, L'x'), x + L"Denominazione: 81" + cut + L"80 => Troncato a 80 caratteri",
+         true},
+        {&A::SetStreet, std::wstring(100, L'x'), x + L"Indirizzo: 100" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetHouseNumber, std::wstring(41, L'x'), x + L"Numero civico: 41" + cut + L"40 => Troncato a 40 caratteri",
+         true},
+        {&A::SetTown, std::wstring(81, L'x'), x + L"Comune: 81" + cut + L"80 => Troncato a 80 caratteri", true},
+        {&A::SetSurname, std::wstring(80, L'x'), L"", true},
+        {&A::SetZip, L"123456789", x + L"CAP: 9" + cut + L"8 => Sostituito da 00000", true},
+        {&A::SetZip, L"1234567890123456789", x + L"CAP: 19" + cut + L"8 => Sostituito da 00000", true},
+        {&A::SetProvince, L"MILANO", x + L"Provincia: 6" + cut + L"4 => Omesso", true},
+        {&A::SetDatevCode, L"123456789", x + L"Codice DATEV: 9" + cut + L"8 => Omesso", true},
+        {&A::SetTaxCode, L"RSSMRA80A01H501UXXXXX",
+         L"(W) Soggetto=RSSMRA80A01H501UXXXX - Campo Cod.Fiscale: 21 caratteri, il campo ne contiene 20 => "
+         L"Non esportata",
+         false},
+        {&A::SetVatNumber, std::wstring(21, L'1'), x + L"PIVA: 21" + cut + L"20 => Non esportata", false, 1},
+    };
+    testutil::TempDir dir;
+    auto out = Orv_ZTAnagrafica::MakeOutputFile();
+    ASSERT_TRUE(out->Open(dir.File("one.txt").c_str(), OrvFile::ModeCreate));
+    std::vector<std::wstring> log;
+    int written = 0;
+    auto client = [&](A &a) {
+        a.SetLogWriter([&](const std::wstring &line, int severity) {
+            log.push_back(std::to_wstring(severity) + L" " + line);
+        });
+        a.SetOutputFile(out.get());
+        a.SetForeignFlag(0);
+        a.SetTaxCode(L"01234567890");
+        log.clear();
+    };
+    for (const auto &c : cases) {
+        A a;
+        client(a);
+        a.SetForeignFlag(c.foreign);
+        (a.*c.set)(c.text.c_str());
+        const std::string what = rtl::Narrow(c.text);
+        EXPECT_EQ(a.WriteRecord(), c.written) << what;
+        EXPECT_EQ(a.RecordRefused(), !c.written) << what;
+        EXPECT_EQ(log, c.line.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"1 " + c.line})
+            << what;
+        log.clear();
+        EXPECT_EQ(a.WriteRecord(), c.written) << what; // said once: a refusal again, a cut not
+        EXPECT_EQ(log.size(), c.written ? 0u : 1u) << what;
+        written += c.written ? 2 : 0;
+    }
+    // What counts is the tax code the client holds when it is written.
+    A a;
+    client(a);
+    a.SetTaxCode(L"RSSMRA80A01H501UXXXXX");
+    a.SetTaxCode(L"01234567890");
+    EXPECT_TRUE(a.WriteRecord());
+    EXPECT_TRUE(log.empty());
+    out->Close();
+    const std::string bytes = testutil::ReadBytes(dir.File("one.txt"));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), written + 1);
+}
+
 } // namespace
 
 namespace {
@@ -437,7 +516,56 @@ TEST_F(Export, OddValuesAreWrittenWholeInOneEncodingOrRefusedWithAWarning)
                         L"Windows-1252 sostituiti da spazi",
                         L"1 (W) Soggetto=QQ1 - Campo AZT_FA_NAZIONE: 81 caratteri, il campo ne contiene 80 => "
                         L"Non esportata",
+                        L"0 Fine esportazione anagrafiche: esportate 3, non esportate 1",
                     }));
+    EXPECT_EQ(a_.RefusedCount(), 1);
+}
+
+// A refused client stops nothing: the export runs to its end (true), tells its caller how many
+// clients it refused, log or no log, and closes the log with both counts.
+TEST_F(Export, RefusedClientsAreCountedAndSaidAtTheEnd)
+{
+    char create[600];
+    std::snprintf(create, sizeof create, kClientTable, "Scarti");
+    Sql(std::string(create) +
+        "INSERT INTO Scarti VALUES"
+        "(1, NULL, NULL, NULL, NULL, 0, 'RSSMRA80A01H501UXXXXX', NULL, 1, 'Mario', 'Rossi', NULL, NULL, NULL,"
+        " NULL, NULL, NULL, 'IT'),"
+        "(0, NULL, 2, 'Beta Srl', NULL, 0, NULL, '012345678901234567890', 6, NULL, NULL, NULL, NULL, NULL,"
+        " NULL, NULL, NULL, 'IT'),"
+        "(0, NULL, 2, 'Gamma Srl', NULL, 0, '01234567890', '01234567890', 6, NULL, NULL, NULL, NULL, NULL,"
+        " NULL, NULL, NULL, 'IT');");
+
+    a_.SetLogWriter(nullptr);
+    {
+        auto out = Output("SCARTI.TXT");
+        ASSERT_TRUE(a_.Export("Scarti", true));
+        out->Close();
+    }
+    EXPECT_EQ(a_.RefusedCount(), 2);
+    EXPECT_EQ(ReadBack("SCARTI.TXT", false).size(), 1u);
+
+    a_.SetLogWriter([this](const std::wstring &line, int severity) {
+        log_.push_back(std::to_wstring(severity) + L" " + line);
+    });
+    auto out = Output("SCARTI.TXT");
+    ASSERT_TRUE(a_.Export("Scarti", true));
+    out->Close();
+    EXPECT_EQ(a_.RefusedCount(), 2);
+    EXPECT_EQ(log_, (std::vector<std::wstring>{
+                        L"1 (W) Soggetto=RSSMRA80A01H501UXXXX - Campo Cod.Fiscale: 21 caratteri, il campo ne "
+                        L"contiene 20 => Non esportata",
+                        L"1 (W) Soggetto=01234567890123456789 - Campo PIVA: 21 caratteri, il campo ne contiene 20 => "
+                        L"Non esportata",
+                        L"0 Fine esportazione anagrafiche: esportate 1, non esportate 2",
+                    }));
+
+    // Every export counts afresh.
+    log_.clear();
+    auto all = Output("TUTTI.TXT");
+    ASSERT_TRUE(a_.ExportW(L"SELECT * FROM Scarti WHERE RowID = 3", false));
+    EXPECT_EQ(a_.RefusedCount(), 0);
+    EXPECT_EQ(log_, (std::vector<std::wstring>{L"0 Fine esportazione anagrafiche: esportate 1, non esportate 0"}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "export/hypertrack.h"
 #include "export/track.h"
 #include "framework/testutil.h"
@@ -173,6 +175,42 @@ TEST_F(TrackFile, WritesRecordsWithCodeDefaultsAndValuesAtTheirPositions)
     ASSERT_TRUE(t.ReadRecord(1));
     EXPECT_EQ(t.CurrentRecord().FieldByName("X").Value(), "caff\xC3\xA8");
     EXPECT_EQ(t.CurrentRecord().FieldByName("Y").Value(), " YYYY");
+}
+
+// A file that begins with a UTF-8 mark holds UTF-8 lines: positions, the type code's among them
+// (here after a two-byte character), count characters, not bytes, whatever the file's size.
+TEST_F(TrackFile, AFileWithAUtf8MarkIsReadAsUtf8)
+{
+    using Row = std::tuple<int, std::string, std::string>; // type, field A, field B
+    struct Case {
+        std::string bytes;
+        std::vector<Row> rows;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const Case cases[] = {
+        {mark + "x\xC3\xA8zB2hello\r\nabcA1w\xC3\xB6rld\r\n",
+         {{1, "x\xC3\xA8z", "hello"}, {0, "abc", "w\xC3\xB6rld"}}},
+        // 24 bytes: two whole records of 10 + CR LF by their size, yet lines.
+        {mark + "x\xC3\xA8zB2hello\r\nabcA1x\r\n", {{1, "x\xC3\xA8z", "hello"}, {0, "abc", "x"}}},
+        {mark + "x\xFFzB2hello\r\n", {{1, "x z", "hello"}}},      // not UTF-8: a blank
+        {"x\xE8zB2hello\r\n", {{1, "x\xC3\xA8z", "hello"}}}, // no mark: Windows-1252
+    };
+    for (const auto &c : cases) {
+        OrvTrack t(true);
+        t.SetRecordLength(10);
+        t.SetCodeArea(4, 2);
+        for (const char *code : {"A1", "B2"}) {
+            OrvRecordDescriptor d = TypeLayout(code, code);
+            d.fields = {{"A", 1, 3}, {"CODE", 4, 2}, {"B", 6, 5}};
+            t.DeclareRecord(d);
+        }
+        ASSERT_TRUE(t.Open(Make(c.bytes).c_str(), OrvFile::ModeReadOnly)) << c.bytes;
+        std::vector<Row> rows;
+        while (t.ReadRecord(-1))
+            rows.push_back({t.CurrentType(), t.CurrentRecord().FieldByName("A").Value(),
+                            t.CurrentRecord().FieldByName("B").Value()});
+        EXPECT_EQ(rows, c.rows) << c.bytes;
+    }
 }
 
 TEST_F(TrackFile, ClearRecordWithOneTypeEmptiesItsValues)

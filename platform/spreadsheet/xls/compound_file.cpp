@@ -1,6 +1,7 @@
 #include "platform/spreadsheet/xls/compound_file.h"
 
 #include <gsf/gsf.h>
+#include <gsf/gsf-infile-impl.h>
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
@@ -52,6 +53,18 @@ std::string TakeError(GError* err) {
     return text;
 }
 
+// gsf_infile_child_by_index prints why a child cannot be opened (a damaged
+// block chain) as a warning in GLib's default domain, which libgsf shares with
+// everything else in the process: the class method reports it to us alone.
+GsfInput* ChildByIndex(GsfInfile* infile, int i) {
+    GError* err = nullptr;
+    GsfInput* child = GSF_INFILE_CLASS(G_OBJECT_GET_CLASS(infile))->child_by_index(infile, i, &err);
+    if (!err) return child;
+    TakeError(err);
+    if (child) g_object_unref(child);
+    return nullptr;
+}
+
 std::vector<std::byte> ReadWhole(GsfInput* input, const char* name) {
     const gsf_off_t size = gsf_input_size(input);
     if (size < 0 || size > kMaxStream)
@@ -89,12 +102,19 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
     // workbook under that name: the stream is taken when there is no
     // "Workbook", and its BOF record tells the version.
     std::optional<std::vector<std::byte>> book;
+    std::string unreadable;  // the name of a workbook stream the container cannot give
     const int count = gsf_infile_num_children(ole.get());
     for (int i = 0; i < count; ++i) {
         const char* name = gsf_infile_name_by_index(ole.get(), i);
         if (!name) continue;
-        GPtr<GsfInput> child(gsf_infile_child_by_index(ole.get(), i));
-        if (!child) continue;
+        GPtr<GsfInput> child(ChildByIndex(ole.get(), i));
+        if (!child) {
+            // A stream beside the workbook that cannot be read is left out;
+            // the workbook stream itself cannot be.
+            if (g_ascii_strcasecmp(name, "Workbook") == 0 || g_ascii_strcasecmp(name, "Book") == 0)
+                unreadable = name;
+            continue;
+        }
         // Storages (macros, embedded objects) are not kept.
         if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) continue;
         const std::string n = name;
@@ -110,6 +130,8 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
         }
     }
     if (!found) {
+        if (!book && !unreadable.empty())
+            throw XlsError(fmt::format("File .xls danneggiato: il flusso {} non si legge", unreadable));
         if (!book) throw XlsError("Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel");
         out.workbook = std::move(*book);
     }

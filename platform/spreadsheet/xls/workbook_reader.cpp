@@ -38,8 +38,8 @@ bool IsLinkRecord(std::uint16_t id) {
 bool IsCellRecord(std::uint16_t id) {
     switch (id) {
         case rec::NUMBER: case rec::RK: case rec::MULRK: case rec::LABELSST: case rec::LABEL: case rec::RSTRING:
-        case rec::BOOLERR: case rec::BLANK: case rec::MULBLANK: case rec::FORMULA: case rec::STRING:
-        case rec::SHRFMLA: case rec::ARRAY: case rec::TABLEOP: case rec::ROW: case rec::DBCELL:
+        case rec::BOOLERR: case rec::BLANK: case rec::MULBLANK: case rec::FORMULA: case rec::FORMULA4:
+        case rec::STRING: case rec::SHRFMLA: case rec::ARRAY: case rec::TABLEOP: case rec::ROW: case rec::DBCELL:
             return true;
         default:
             return false;
@@ -76,6 +76,8 @@ std::string ReadSTRING(const BiffRecord& r) {
 }
 
 // The BOF record's version: BIFF8, or BIFF5 (Excel 5.0/95); older ones are refused.
+// Some writers of Excel 5 files fill the version's low byte too (0x0580): its
+// high byte tells the version.
 std::uint16_t CheckBof(const BiffRecord& r, std::uint16_t expectedType, const char* where) {
     if (r.opcode != rec::BOF) {
         if (r.opcode == 0x0009 || r.opcode == 0x0209 || r.opcode == 0x0409)
@@ -87,11 +89,12 @@ std::uint16_t CheckBof(const BiffRecord& r, std::uint16_t expectedType, const ch
     const std::uint16_t type = cur.U16();
     if (version == 0x0400 || version == 0x0300 || version == 0x0200)
         Fail("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
-    if (version != rec::BIFF8_VERSION && version != rec::BIFF5_VERSION)
+    const bool biff5 = (version & 0xFF00) == rec::BIFF5_VERSION;
+    if (version != rec::BIFF8_VERSION && !biff5)
         Fail(fmt::format("Formato Excel non supportato: versione BIFF 0x{:04X} {}", version, where));
     if (expectedType && type != expectedType)
         Fail(fmt::format("File .xls danneggiato: il record BOF {} ha tipo 0x{:04X}", where, type));
-    return version;
+    return biff5 ? rec::BIFF5_VERSION : version;
 }
 
 struct SheetEntry {
@@ -133,6 +136,23 @@ Font ReadFONT(const BiffRecord& r, const CodePage* codePage) {
         f.native.assign(reinterpret_cast<const char*>(r.body.data()), r.body.size());
     }
     return f;
+}
+
+// A number format whose text is damaged (longer than its record, or empty)
+// costs only itself, never the workbook: a custom one reads as General and a
+// built-in one keeps its built-in meaning. Cells keep their format id.
+void ReadFORMAT(const BiffRecord& r, const CodePage* codePage, Book& book) {
+    if (r.body.size() < 2) return;  // not even the format's id
+    auto cur = r.Cursor();
+    const std::uint16_t id = cur.U16();
+    std::string code;
+    try {
+        code = codePage ? codePage->Read8(cur) : Utf16ToUtf8(ReadText16(cur));
+    } catch (const XlsError&) {
+        // a text running past the record reads as no text
+    }
+    if (!code.empty()) book.numberFormats[id] = std::move(code);
+    else if (id >= 164) book.numberFormats[id] = "General";
 }
 
 // The two layouts share their first seven bytes; the borders differ.
@@ -233,11 +253,7 @@ void ReadGlobals(std::span<const std::byte> stream, Book& book, Globals& g) {
                 book.fonts.push_back(ReadFONT(r, biff5 ? &*g.codePage : nullptr));
                 book.fonts.back().nativeIndex = static_cast<int32_t>(book.fonts.size() - 1);
                 break;
-            case rec::FORMAT: {
-                const std::uint16_t id = cur.U16();
-                book.numberFormats[id] = biff5 ? g.codePage->Read8(cur) : Utf16ToUtf8(ReadText16(cur));
-                break;
-            }
+            case rec::FORMAT: ReadFORMAT(r, biff5 ? &*g.codePage : nullptr, book); break;
             case rec::XF: {
                 seenFont = true;
                 if (xfCount >= kMaxXfs) cur.Fail("troppi formati di cella (XF)");
@@ -671,7 +687,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
                 for (std::size_t i = 0; i < n; ++i) Put(cur, row, static_cast<std::uint32_t>(first + i), cur.U16());
                 break;
             }
-            case rec::FORMULA: ReadFORMULA(r); break;
+            case rec::FORMULA: case rec::FORMULA4: ReadFORMULA(r); break;
             case rec::STRING:
                 if (!pendingString_) break;
                 pendingString_->text = book_.AddString(g_.Biff5() ? g_.codePage->Read16(cur) : ReadSTRING(r));

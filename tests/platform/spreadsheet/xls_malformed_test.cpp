@@ -8,6 +8,7 @@
 #include <functional>
 #include <tuple>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/spreadsheet/backend.h"
@@ -120,6 +121,61 @@ TEST(XlsMalformed, EachDamageFailsNamingItsCause) {
     }
 }
 
+TEST(XlsMalformed, ADamagedNumberFormatReadsAsGeneral) {
+    // Other readers open these: the damage costs the one number format (a
+    // custom one reads as General), never the workbook, its cells or their
+    // format ids. xls_values.xls holds 164 "General", 165 (money), 166 (dates);
+    // xls_biff5_values.xls 164 and 165.
+    struct Case {
+        const char* fixture;
+        const char* what;
+        std::function<void(Stream&)> damage;
+        std::uint32_t id;
+        const char* code;  // of the damaged format afterwards, nullptr: none
+    };
+    const Case cases[] = {
+        {"xls_values.xls", "text longer than the record", [](Stream& s) { Put16(s, Find(s, rec::FORMAT, 1) + 6, 0x00FF); }, 165, "General"},
+        {"xls_values.xls", "empty text", [](Stream& s) { Put16(s, Find(s, rec::FORMAT, 2) + 6, 0); }, 166, "General"},
+        // An empty body; the bytes it held become a record nobody knows.
+        {"xls_values.xls", "no body",
+         [](Stream& s) {
+             const std::size_t at = Find(s, rec::FORMAT, 1);
+             const std::uint16_t length = static_cast<std::uint16_t>(s[at + 2]) | static_cast<std::uint16_t>(s[at + 3]) << 8;
+             Put16(s, at + 2, 0);
+             Put16(s, at + 4, 0x1234);
+             Put16(s, at + 6, static_cast<std::uint16_t>(length - 4));
+         },
+         165, nullptr},
+        {"xls_biff5_values.xls", "text longer than the record", [](Stream& s) { s[Find(s, rec::FORMAT) + 6] = std::byte{0xFF}; }, 164, "General"},
+        {"xls_biff5_values.xls", "empty text", [](Stream& s) { s[Find(s, rec::FORMAT, 1) + 6] = std::byte{0}; }, 165, "General"},
+    };
+    auto cellFormats = [](const Book& book) {
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> out;
+        for (const Row& r : book.sheets[0]->rows)
+            for (const Cell& c : r.cells) out.emplace_back(r.index, c.col, book.formats[c.format].numberFormat);
+        return out;
+    };
+    for (const auto& c : cases) {
+        Book intact;
+        LoadWorkbook(ReadCompoundFile(FixturePath(c.fixture)), intact);
+        Stream s = ReadCompoundFile(FixturePath(c.fixture)).workbook;
+        c.damage(s);
+        Book book;
+        try {
+            LoadWorkbook(CompoundContent{s, {}}, book);
+        } catch (const XlsError& e) {
+            ADD_FAILURE() << c.fixture << ", " << c.what << ": " << e.what();
+            continue;
+        }
+        ASSERT_EQ(book.sheets.size(), intact.sheets.size()) << c.fixture << ", " << c.what;
+        EXPECT_EQ(cellFormats(book), cellFormats(intact)) << c.fixture << ", " << c.what;
+        auto expected = intact.numberFormats;
+        if (c.code) expected[c.id] = c.code;
+        else expected.erase(c.id);
+        EXPECT_EQ(book.numberFormats, expected) << c.fixture << ", " << c.what;
+    }
+}
+
 TEST(XlsMalformed, NonCompoundFilesAreRefused) {
     const fs::path dir = fs::temp_directory_path() / "zt_xls_bad";
     fs::create_directories(dir);
@@ -141,6 +197,59 @@ TEST(XlsMalformed, NonCompoundFilesAreRefused) {
     EXPECT_NE(LoadError((dir / "cut.xls").string()), "<loaded>");
     EXPECT_EQ(LoadError((dir / "missing.xls").string()).find("Impossibile aprire"), 0u);
     fs::remove_all(dir);
+}
+
+namespace {
+// The error text of loading path, and what the load printed on stderr (fd 2).
+std::pair<std::string, std::string> LoadErrorAndStderr(const std::string& path) {
+    const fs::path capture = fs::temp_directory_path() / ("zt_xls_stderr_" + std::to_string(getpid()));
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int fd = open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+    const std::string error = LoadError(path);
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(capture, std::ios::binary);
+    std::string printed((std::istreambuf_iterator<char>(in)), {});
+    fs::remove(capture);
+    return {error, printed};
+}
+}  // namespace
+
+TEST(XlsMalformed, ADamagedContainerPrintsNothingBesideOurText) {
+    // libgsf logs warnings and criticals about a damaged compound file; the
+    // user gets our error text and nothing else on the terminal.
+    std::ifstream in(FixturePath(), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    const Stream good(reinterpret_cast<const std::byte*>(whole.data()), reinterpret_cast<const std::byte*>(whole.data() + whole.size()));
+    const std::string entryName("W\0o\0r\0k\0b\0o\0o\0k\0\0\0", 18);
+    const std::size_t entry = whole.find(entryName);
+    ASSERT_TRUE(entry != std::string::npos && entry % 128 == 0);
+    struct Case {
+        const char* what;
+        std::function<void(Stream&)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // The workbook stream then lies in the small-block area, which cannot hold it.
+        {"small-block threshold above the workbook stream", [](Stream& s) { Put32(s, 0x38, 0x01000000); },
+         "il flusso Workbook non si legge"},
+        {"workbook stream larger than the file", [&](Stream& s) { Put32(s, entry + 0x78, 0x7FFFFFF0u); },
+         "flusso Workbook"},
+    };
+    const fs::path path = fs::temp_directory_path() / ("zt_xls_container_" + std::to_string(getpid()) + ".xls");
+    for (const auto& c : cases) {
+        Stream s = good;
+        c.damage(s);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(s.data()), static_cast<std::streamsize>(s.size()));
+        const auto [error, printed] = LoadErrorAndStderr(path.string());
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(printed, "") << c.what;
+    }
+    fs::remove(path);
 }
 
 TEST(XlsMalformed, ScatteredDamageNeverCrashes) {
