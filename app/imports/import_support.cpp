@@ -1,9 +1,10 @@
 #include "import_support.h"
 
-#include <QString>
 #include <cmath>
 #include <cwchar>
 #include <limits>
+
+#include "platform/rtl/casemap.h"
 
 namespace imports {
 
@@ -105,15 +106,20 @@ std::wstring TrimRight(std::wstring_view text)
 
 std::wstring Trim(std::wstring_view text) { return TrimLeft(TrimRight(text)); }
 
-std::wstring Upper(std::wstring_view text)
+namespace {
+
+// A U+FEFF at the very start (a byte-order mark carried into a cell) has always been left out
+// here, so a header or keyword behind one still matches.
+std::wstring_view WithoutLeadingBom(std::wstring_view text)
 {
-    return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdWString();
+    return text.starts_with(L'\uFEFF') ? text.substr(1) : text;
 }
 
-std::wstring Lower(std::wstring_view text)
-{
-    return QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdWString();
-}
+} // namespace
+
+std::wstring Upper(std::wstring_view text) { return rtl::UpperCase(WithoutLeadingBom(text)); }
+
+std::wstring Lower(std::wstring_view text) { return rtl::LowerCase(WithoutLeadingBom(text)); }
 
 std::wstring MemoLines(std::wstring_view text)
 {

@@ -1,18 +1,19 @@
 // The report run's driver: load, the phases in order while each succeeds, the synoptic phase, the
 // save with its checked result, and the closing lines.
-#include <QString>
-
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
 #include "framework/dbutils.h"
 #include "framework/orvdate.h"
+#include "platform/rtl/casemap.h"
 #include "platform/ui/ui.h"
 
 std::wstring ReportUpper(const std::wstring &text)
 {
-    return QString::fromStdWString(text).toUpper().toStdWString();
+    // A U+FEFF at the very start (a byte-order mark carried into a cell) has always been left out.
+    const std::wstring_view view = text;
+    return rtl::UpperCase(view.starts_with(L'\uFEFF') ? view.substr(1) : view);
 }
 
 std::wstring ReportTrim(const std::wstring &text)
