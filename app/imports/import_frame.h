@@ -92,7 +92,7 @@ protected:
         bool overList = false;       // every file of the external list, under one log
         int slot = -1;               // the query slot of its INSERTs; -1: it writes no table
         const wchar_t *table = L"";  // the table its INSERTs name
-        std::vector<Table> tables;   // re-created for its rows; none: the rows are added
+        std::vector<Table> tables = {}; // re-created for its rows; none: the rows are added
         bool showRow = true;         // the top of a row shows the processed-rows counter
         bool progressFirst = false;  // ... and moves the progress bar before the message pump
         bool progressToMaximumAtEnd = true;

@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "app/report.h"
-#include "import_support.h"
+#include "app/report/report.h"
+#include "app/imports/import_support.h"
 #include "platform/rtl/casemap.h"
 
 namespace {
