@@ -4,28 +4,24 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QToolButton>
 
 #include <algorithm>
 
 #include "platform/ui/ui.h"
-#include "ui_zt_interface_frm.h"
 
-FormRunHost::FormRunHost(Ui::TfrmMain &form) : f_(form) {}
+FormRunHost::FormRunHost(const Controls &controls) : c_(controls) {}
 
-void FormRunHost::Memo(const std::wstring &line) { f_.memUser->appendPlainText(QString::fromStdWString(line)); }
+void FormRunHost::Memo(const std::wstring &line) { c_.memo->appendPlainText(QString::fromStdWString(line)); }
 
 void FormRunHost::Progress(int position, int maximum)
 {
-    QProgressBar *bar = f_.ProgressBar;
+    QProgressBar *bar = c_.progress;
     if (maximum >= 0)
         bar->setRange(0, maximum);
     bar->setValue(std::clamp(position, 0, bar->maximum()));
 }
 
-void FormRunHost::ShowTotalRows(int rows) { f_.lbeAux_RigheTotali->setText(QString::number(rows)); }
+void FormRunHost::ShowTotalRows(int rows) { c_.totalRows->setText(QString::number(rows)); }
 
 // Setting the counter's text lays the field out anew, which costs more than a row's INSERT:
 // while rows are pumped the number is shown a few times a second, and exactly whenever the run
@@ -34,7 +30,7 @@ void FormRunHost::ShowDoneRows(int rows)
 {
     if (!bImportBusy) {
         pendingDoneRows_ = -1;
-        f_.lbeAux_RigheElaborate->setText(QString::number(rows));
+        c_.doneRows->setText(QString::number(rows));
         return;
     }
     pendingDoneRows_ = rows;
@@ -48,26 +44,26 @@ void FormRunHost::ShowDoneRows(int rows)
 void FormRunHost::DoneRowsFromTotal()
 {
     pendingDoneRows_ = -1;
-    f_.lbeAux_RigheElaborate->setText(f_.lbeAux_RigheTotali->text());
+    c_.doneRows->setText(c_.totalRows->text());
 }
 
 void FormRunHost::EnterLoop()
 {
     bImportBusy = true;
     bStopRequested = false;
-    f_.act04_End->setText(QStringLiteral("Interrompi"));
+    c_.end->setText(QStringLiteral("Interrompi"));
     if (!locked_) {
         locked_ = true;
-        pagesWere_ = f_.PageControl->isEnabled();
+        pagesWere_ = c_.pages->isEnabled();
         for (int i = 0; i < 3; ++i)
-            actionsWere_[i] = StepAction(i)->isEnabled();
-        speedWas_ = f_.SpeedButton1->isEnabled();
+            actionsWere_[i] = c_.steps[i]->isEnabled();
+        speedWas_ = c_.confirmFile->isEnabled();
     }
-    f_.PageControl->setEnabled(false);
+    c_.pages->setEnabled(false);
     for (int i = 0; i < 3; ++i)
-        StepAction(i)->setEnabled(false);
-    f_.SpeedButton1->setEnabled(false);
-    f_.act04_End->setEnabled(true);
+        c_.steps[i]->setEnabled(false);
+    c_.confirmFile->setEnabled(false);
+    c_.end->setEnabled(true);
 }
 
 void FormRunHost::LeaveLoop()
@@ -75,12 +71,12 @@ void FormRunHost::LeaveLoop()
     FlushDoneRows();
     bImportBusy = false;
     bStopRequested = false;
-    f_.act04_End->setText(QStringLiteral("Fine Programma"));
+    c_.end->setText(QStringLiteral("Fine Programma"));
     if (locked_) {
-        f_.PageControl->setEnabled(pagesWere_);
+        c_.pages->setEnabled(pagesWere_);
         for (int i = 0; i < 3; ++i)
-            StepAction(i)->setEnabled(actionsWere_[i]);
-        f_.SpeedButton1->setEnabled(speedWas_);
+            c_.steps[i]->setEnabled(actionsWere_[i]);
+        c_.confirmFile->setEnabled(speedWas_);
         locked_ = false;
     }
 }
@@ -96,15 +92,9 @@ bool FormRunHost::TakeStopRequest()
     return true;
 }
 
-QAction *FormRunHost::StepAction(int i) const
-{
-    QAction *a[] = {f_.act01_FileSource, f_.act02_Verify, f_.act03_Transform};
-    return a[i];
-}
-
 void FormRunHost::FlushDoneRows()
 {
     if (pendingDoneRows_ >= 0)
-        f_.lbeAux_RigheElaborate->setText(QString::number(pendingDoneRows_));
+        c_.doneRows->setText(QString::number(pendingDoneRows_));
     pendingDoneRows_ = -1;
 }

@@ -7,13 +7,24 @@
 #include "app/imports/import_frame.h"
 
 class QAction;
-namespace Ui {
-class TfrmMain;
-}
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QWidget;
 
 class FormRunHost : public ImportHost {
 public:
-    explicit FormRunHost(Ui::TfrmMain &form);
+    // The controls a run speaks through, and those its row loop locks.
+    struct Controls {
+        QPlainTextEdit *memo;
+        QProgressBar *progress;
+        QLineEdit *totalRows, *doneRows;
+        QAction *end;        // the fourth step: "Interrompi" while rows are pumped
+        QAction *steps[3];   // the other three steps
+        QWidget *pages;      // the page control
+        QWidget *confirmFile; // the button that confirms the accessory file
+    };
+    explicit FormRunHost(const Controls &controls);
 
     void Memo(const std::wstring &line) override;
     void Progress(int position, int maximum) override;
@@ -35,10 +46,9 @@ public:
 private:
     static constexpr auto kCounterInterval = std::chrono::milliseconds(50);
 
-    QAction *StepAction(int i) const;
     void FlushDoneRows();
 
-    Ui::TfrmMain &f_;
+    Controls c_;
     bool bImportBusy = false;
     bool bStopRequested = false;
     int pendingDoneRows_ = -1;

@@ -54,7 +54,9 @@ void CheckInGroup(QButtonGroup *group, int i)
 TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TfrmMain>())
 {
     ui_->setupUi(this);
-    host_ = std::make_unique<FormRunHost>(*ui_);
+    host_ = std::make_unique<FormRunHost>(FormRunHost::Controls{
+        ui_->memUser, ui_->ProgressBar, ui_->lbeAux_RigheTotali, ui_->lbeAux_RigheElaborate, ui_->act04_End,
+        {ui_->act01_FileSource, ui_->act02_Verify, ui_->act03_Transform}, ui_->PageControl, ui_->SpeedButton1});
 
     // Radio groups start with no button ticked.
     grpFileType_ = new QButtonGroup(this);

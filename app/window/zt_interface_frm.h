@@ -45,8 +45,8 @@ struct ReportPageState {
 
 // The main window: the four pages, the wizard's command area, the message memo. Its handlers
 // live in units of their own (start-up, settings, pages, dashboard, pickers, report types, and
-// the two units that start the imports and the report); the runs themselves live beside the
-// window (app/imports, app/report) and see it only as their host.
+// the unit that starts the imports and the report); the runs themselves live beside the window
+// (app/imports, app/report) and see it only as their host.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 
@@ -139,7 +139,7 @@ private:
 
     // --- procedures run by the wizard's second step ------------------------------
     // Each reads its run's settings from the pages once and lends the run the window's host
-    // (import_form.cpp, report_form.cpp).
+    // (procedures.cpp).
     bool ImportAnagrafiche();
     bool ImportCompetenze();
     bool ImportTempistica();

@@ -79,14 +79,7 @@ protected:
         return s;
     }
     bool RunList(const ImportSettings &s) { return UpdateDatesImport(s, *db, host).ImportDateAggiornamento(false); }
-    std::vector<std::string> ExternalLog() const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(Slurp(root / "IMP_DateAggiornamento_Esterni.LOG"));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line.substr(0, line.size() - (!line.empty() && line.back() == '\r')));
-        return lines;
-    }
+    std::vector<std::string> ExternalLog() const { return LinesOf(root / "IMP_DateAggiornamento_Esterni.LOG"); }
 };
 
 TEST_F(ExternalDatesTest, RowsAreAddedMarkedAndOneLogCoversTheList)

@@ -52,14 +52,7 @@ protected:
         return out;
     }
 
-    std::vector<std::string> Log() const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(Slurp(root / "IMP_Clienti_Esterni.LOG"));
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line.substr(0, line.size() - (!line.empty() && line.back() == '\r')));
-        return lines;
-    }
+    std::vector<std::string> Log() const { return LinesOf(root / "IMP_Clienti_Esterni.LOG"); }
 
     fs::path general;
     std::string before;

@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "app/imports/imports.h"
@@ -38,17 +37,6 @@ protected:
         db.reset();
         EXPECT_EQ(user.Verify(), "");
         WorkdirBase::TearDown();
-    }
-
-    // A copy of a generated workbook in the test's own folder (the run writes its log beside
-    // it, in Output/).
-    fs::path Fixture(const std::string &name)
-    {
-        const char *dir = std::getenv("ZT_FIXTURES");
-        EXPECT_NE(dir, nullptr);
-        const fs::path to = root / "in" / name;
-        fs::copy_file(fs::path(dir) / name, to, fs::copy_options::overwrite_existing);
-        return to;
     }
 
     // What the accessory page gives a run for the workbook: the folder Output beside it (made,
@@ -93,9 +81,6 @@ protected:
         }
     }
 
-    // Rows of a query on the database file, every value as text ("" for NULL).
-    Table Rows(const std::string &sql) { return QueryFile(DatabasePath(), sql); }
-
     // What the database holds: its schema and every row of every table, in storage order.
     Table Snapshot()
     {
@@ -107,22 +92,6 @@ protected:
         }
         return all;
     }
-
-    fs::path LogPath(const std::string &name) const { return root / "in" / "Output" / (name + ".LOG"); }
-
-    // A log's lines without their CR LF.
-    static std::vector<std::string> LinesOf(const fs::path &log)
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(Slurp(log));
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    std::vector<std::string> LogLines(const std::string &name) const { return LinesOf(LogPath(name)); }
 
     const std::vector<std::string> &Memo() const { return host.memo; }
     bool MemoHas(const std::string &part) const { return host.MemoHas(part); }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -92,6 +93,34 @@ protected:
     }
 
     fs::path DatabasePath() const { return root / "pattern" / "StudioVelmora.db"; }
+    // Rows of a query on the database file, every value as text ("" for NULL).
+    std::vector<std::vector<std::string>> Rows(const std::string &sql) { return QueryFile(DatabasePath(), sql); }
+
+    // A copy of a generated workbook in the test's own folder, in/ (an accessory import writes
+    // its log beside it, in Output/).
+    fs::path Fixture(const std::string &name)
+    {
+        const char *dir = std::getenv("ZT_FIXTURES");
+        EXPECT_NE(dir, nullptr);
+        fs::create_directories(root / "in");
+        const fs::path to = root / "in" / name;
+        fs::copy_file(fs::path(dir) / name, to, fs::copy_options::overwrite_existing);
+        return to;
+    }
+    // The log of an accessory import, and any log's lines without their CR LF.
+    fs::path LogPath(const std::string &name) const { return root / "in" / "Output" / (name + ".LOG"); }
+    static std::vector<std::string> LinesOf(const fs::path &log)
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(Slurp(log));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    std::vector<std::string> LogLines(const std::string &name) const { return LinesOf(LogPath(name)); }
     fs::path SettingsPath() const { return root / "ausiliari" / "QNT_StudioVelmora.PRS"; }
 
     static std::string Slurp(const fs::path &p)

@@ -26,50 +26,6 @@ protected:
         rtl::SetDecimalSeparator(L','); // an Italian user
     }
 
-    // A copy of a generated workbook in the test's own folder (the run writes its log beside
-    // it, in Output/).
-    fs::path Fixture(const std::string &name)
-    {
-        const char *dir = std::getenv("ZT_FIXTURES");
-        EXPECT_NE(dir, nullptr);
-        const fs::path to = root / "in" / name;
-        fs::copy_file(fs::path(dir) / name, to, fs::copy_options::overwrite_existing);
-        return to;
-    }
-
-    // Rows of a query on the database file, every value as text ("" for NULL).
-    std::vector<std::vector<std::string>> Rows(const std::string &sql)
-    {
-        return QueryFile(root / "pattern" / "StudioVelmora.db", sql);
-    }
-
-    // What the database holds: its schema and every row of every table, in storage order.
-    std::vector<std::vector<std::string>> Snapshot()
-    {
-        auto all = Rows("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
-        for (const auto &t : Rows("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-            all.push_back({"--", t[0]});
-            for (auto &row : Rows("SELECT * FROM \"" + t[0] + "\""))
-                all.push_back(std::move(row));
-        }
-        return all;
-    }
-
-    fs::path LogPath(const std::string &name) const { return root / "in" / "Output" / (name + ".LOG"); }
-
-    // The log's lines without their CR LF.
-    std::vector<std::string> LogLines(const std::string &name) const
-    {
-        std::vector<std::string> lines;
-        std::istringstream in(Slurp(LogPath(name)));
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
     std::vector<std::string> Memo() const
     {
         std::vector<std::string> lines;
