@@ -3,7 +3,7 @@
 
 Run by hand with Debian's interpreter when the tables should follow a newer Unicode:
     /usr/bin/python3 tools/make_case_tables.py [OUTPUT]
-then run the tests: tests/app compares the result with Qt for every code point.
+then run the tests: tests/app/window compares the result with Qt for every code point.
 
 Each code point is mapped alone with str.upper()/str.lower(), so the tables hold the full
 mappings without context (ß -> SS, U+0130 -> i + U+0307, Σ -> σ wherever it stands), which is
