@@ -1,7 +1,8 @@
 #pragma once
 // The zip container of an .xlsx file.
 //
-// Reading lists the parts from the archive's central directory and reads each part when it is
+// Reading lists the parts from the archive's central directory (names with '\' for '/' read as
+// the part they mean; two entries for one part refuse the archive) and reads each part when it is
 // wanted, whole or piece by piece, checking what is read: the inflated size against the one the
 // directory declares and against the bounds below, and the CRC. The archive as a whole is not held
 // to libzip's consistency check: other programs write local headers that differ from the central
@@ -29,7 +30,7 @@ constexpr uint64_t kMaxPackageBytes = 8ull << 30;
 constexpr size_t kMaxParts = 20000;
 
 struct PackagePart {
-    std::string name;   // without leading '/', as stored in the zip
+    std::string name;   // without leading '/', as stored in the zip ('/' between folders)
     std::string bytes;
 };
 
@@ -58,7 +59,7 @@ public:
     Package &operator=(const Package &) = delete;
 
     // Errors say what is wrong (Italian): not a zip, a compound file (an encrypted workbook or an
-    // .xls), a damaged archive.
+    // .xls), a damaged archive, one part stored twice.
     bool Open(const std::string &path, std::string &error);
 
     size_t PartCount() const { return entries_.size(); }

@@ -391,30 +391,39 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 
 namespace {
 
-TEST(XlsxPackage, DataDescriptorsAndDifferingLocalHeadersLoadAndRoundTrip)
+TEST(XlsxPackage, ArchivesOtherReadersOpenLoadAndRoundTrip)
 {
-    // Other readers accept such an archive: what we read of it is checked part by part instead.
-    auto dir = testutil::ScratchDir("xlsx_descriptors");
-    std::string in = Fixture("xlsx_descriptors.xlsx"), out = (dir / "salvato.xlsx").string();
-    for (bool forReading : {false, true}) {
-        SpreadsheetBookPtr book(CreateXlsxBook());
-        ASSERT_TRUE(forReading ? book->LoadFileForReading(rtl::Widen(in)) : book->LoadFile(rtl::Widen(in)))
-            << rtl::Narrow(book->ErrorText());
-        SpreadsheetSheet *s = book->SheetAt(0);
-        EXPECT_EQ(s->TextOfCell(0, 2), L"Nota");   // from the shared string table
-        EXPECT_EQ(s->TextOfCell(1, 0), L"C001");
-        EXPECT_EQ(s->NumberOfCell(1, 1), 12.5);
-        EXPECT_EQ(s->RowLimit(), 4);
-        if (!forReading) {
-            s->StoreText(4, 0, L"aggiunta");
-            ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+    // Data descriptors and local headers that differ from the central directory: what we read is
+    // checked part by part instead. Names with '\\' between folders: read as their parts, and
+    // saved with '/'.
+    for (const char *file : {"xlsx_descriptors.xlsx", "xlsx_backslash.xlsx"}) {
+        auto dir = testutil::ScratchDir("xlsx_readable");
+        std::string in = Fixture(file), out = (dir / "salvato.xlsx").string();
+        for (bool forReading : {false, true}) {
+            SpreadsheetBookPtr book(CreateXlsxBook());
+            ASSERT_TRUE(forReading ? book->LoadFileForReading(rtl::Widen(in)) : book->LoadFile(rtl::Widen(in)))
+                << file << ": " << rtl::Narrow(book->ErrorText());
+            SpreadsheetSheet *s = book->SheetAt(0);
+            EXPECT_EQ(s->TextOfCell(0, 2), L"Nota") << file;   // from the shared string table
+            EXPECT_EQ(s->TextOfCell(1, 0), L"C001") << file;
+            EXPECT_EQ(s->NumberOfCell(1, 1), 12.5) << file;
+            EXPECT_EQ(s->RowLimit(), 4) << file;
+            if (!forReading) {
+                s->StoreText(4, 0, L"aggiunta");
+                ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << file << ": " << rtl::Narrow(book->ErrorText());
+            }
         }
+        auto p = probe(out, "Dati!C1 Dati!B2 Dati!A5");
+        EXPECT_EQ(p["Dati!C1"].substr(0, 6), "'Nota'") << file;
+        EXPECT_EQ(p["Dati!B2"].substr(0, 5), "12.5 ") << file;
+        EXPECT_EQ(p["Dati!A5"].substr(0, 10), "'aggiunta'") << file;
+        auto entries = zipEntries(out);
+        for (const char *copied : {"xl/workbook.xml", "xl/theme/theme1.xml", "docProps/core.xml"})
+            EXPECT_EQ(entries.count(copied), 1u) << file << ": " << copied;
+        for (const auto &[name, bytes] : entries)
+            EXPECT_EQ(name.find('\\'), std::string::npos) << file << ": " << name;
+        std::filesystem::remove_all(dir);
     }
-    auto p = probe(out, "Dati!C1 Dati!B2 Dati!A5");
-    EXPECT_EQ(p["Dati!C1"].substr(0, 6), "'Nota'");
-    EXPECT_EQ(p["Dati!B2"].substr(0, 5), "12.5 ");
-    EXPECT_EQ(p["Dati!A5"].substr(0, 10), "'aggiunta'");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(XlsxPackage, NonFiniteNumbersReadAsNumErrorsAndTheRestLoads)
@@ -454,6 +463,10 @@ TEST(XlsxPackage, DamagedPartsAndZipBombsAreRefusedBeforeInflating)
         {"xlsx_bomb_strings.xlsx", "xl/sharedStrings.xml si espande oltre misura", true},
         {"xlsx_bomb_sheet.xlsx", "xl/worksheets/sheet1.xml si espande oltre misura", true},
         {"xlsx_bomb_overlap.xlsx", "superano, decompresse, la dimensione massima ammessa", false},
+        // One part stored twice: reading one entry and saving the other would change the workbook.
+        {"xlsx_twice_same.xlsx", "l'archivio contiene più volte la parte xl/worksheets/sheet1.xml", true},
+        {"xlsx_twice_case.xlsx", "l'archivio contiene più volte la parte XL/Worksheets/Sheet1.xml", true},
+        {"xlsx_twice_backslash.xlsx", "l'archivio contiene più volte la parte xl/worksheets/sheet1.xml", true},
     };
     for (const Case &c : cases) {
         std::wstring path = rtl::Widen(Fixture(c.file));
