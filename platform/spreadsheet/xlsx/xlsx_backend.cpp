@@ -148,15 +148,16 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
 
     for (size_t i = 0; i < info.sheets.size(); ++i) {
         const WorkbookSheet &ws = info.sheets[i];
+        // An entry whose relationship id is empty or unknown leads to no part, so there is
+        // nothing of it to read: it is left out, as openpyxl leaves out one without an id, and a
+        // save lists the sheets that were read.
+        const Relationship *r = ws.relId.empty() ? nullptr : wbRels.ById(ws.relId);
+        if (!r)
+            continue;
         auto sheet = std::make_unique<Sheet>();
         sheet->name = ws.name;
         sheet->visibility = ws.state == "hidden" ? Visibility::Hidden
                           : ws.state == "veryHidden" ? Visibility::VeryHidden : Visibility::Visible;
-        const Relationship *r = wbRels.ById(ws.relId);
-        if (!r) {
-            error = "foglio \"" + ws.name + "\": relazione " + ws.relId + " mancante";
-            return false;
-        }
         std::string partName = ResolveTarget(workbookName, r->target);
         size_t p = package.Find(partName);
         if (p != std::string::npos)

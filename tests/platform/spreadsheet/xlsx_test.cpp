@@ -482,4 +482,27 @@ TEST(XlsxPackage, DamagedPartsAndZipBombsAreRefusedBeforeInflating)
     }
 }
 
+TEST(XlsxPackage, SheetEntriesLeadingToNoPartAreLeftOut)
+{
+    // "Secondo" has an empty or unknown r:id, "Terzo" none: openpyxl leaves out the empty and
+    // the missing one (and refuses the unknown one); the sheets whose entries lead to a part load.
+    auto dir = testutil::ScratchDir("xlsx_sheetid");
+    for (const char *file : {"xlsx_sheetid_empty.xlsx", "xlsx_sheetid_unknown.xlsx"}) {
+        std::string out = (dir / file).string();
+        auto book = load(Fixture(file));
+        ASSERT_EQ(book->SheetTotal(), 2) << file;
+        EXPECT_EQ(book->SheetAt(0)->SheetTitle(), L"Primo") << file;
+        EXPECT_EQ(book->SheetAt(1)->SheetTitle(), L"Quarto") << file;
+        EXPECT_EQ(book->SheetAt(1)->TextOfCell(0, 0), L"Quarto") << file;
+        EXPECT_EQ(book->SheetAt(1)->NumberOfCell(1, 1), 4) << file;
+        ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+        auto p = probe(out, "Quarto!A1 Primo!B2");
+        EXPECT_EQ(p["sheets"], "Primo|Quarto") << file;
+        EXPECT_EQ(p["Quarto!A1"].substr(0, 8), "'Quarto'") << file;
+        EXPECT_EQ(p["Primo!B2"].substr(0, 2), "1 ") << file;
+        EXPECT_EQ(load(out)->SheetTotal(), 2) << file;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
