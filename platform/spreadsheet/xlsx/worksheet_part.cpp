@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "platform/spreadsheet/xlsx/shared_strings.h"
@@ -121,6 +123,51 @@ struct CellReading {
     }
 };
 
+// Column settings as the <col> elements give them: spans of columns that do not overlap, by their
+// first column. A later element overrides an earlier one where they overlap, as when each set its
+// columns one by one, but costs a few steps however many columns it spans, so that countless
+// wide ranges cost no pass over the columns each; the model gets one entry per column at the end.
+class ColumnSpans {
+public:
+    void Set(uint32_t first, uint32_t last, Column info)
+    {
+        auto next = spans_.lower_bound(first);
+        if (next != spans_.begin()) {
+            auto before = std::prev(next);
+            if (before->second.last >= first) {
+                // Cut back to the columns before `first`; what lies past `last` stays a span.
+                if (before->second.last > last)
+                    spans_.emplace_hint(next, last + 1, Span{before->second.last, before->second.info});
+                before->second.last = first - 1;
+            }
+        }
+        while (next != spans_.end() && next->first <= last) {
+            if (next->second.last > last) {
+                Span rest = std::move(next->second);
+                next = spans_.erase(next);
+                spans_.emplace_hint(next, last + 1, std::move(rest));
+                break;
+            }
+            next = spans_.erase(next);
+        }
+        spans_.emplace(first, Span{last, std::make_shared<const Column>(std::move(info))});
+    }
+
+    void SpreadInto(std::map<uint32_t, Column> &columns) const
+    {
+        for (const auto &[first, span] : spans_)
+            for (uint64_t k = first; k <= span.last; ++k)
+                columns.emplace_hint(columns.end(), static_cast<uint32_t>(k), *span.info);
+    }
+
+private:
+    struct Span {
+        uint32_t last;
+        std::shared_ptr<const Column> info;   // shared by the pieces a later span cuts it into
+    };
+    std::map<uint32_t, Span> spans_;
+};
+
 // The lexical forms of the non-finite doubles: no cell can hold them, Excel shows #NUM!.
 bool isNonFinite(std::string_view v)
 {
@@ -177,6 +224,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
     std::vector<bool> fromRowElement;
     bool inOrder = true;
     CellReading c;
+    ColumnSpans columns;
     auto fail = [&](std::string_view what) {
         error = where(sheet, what);
         return false;
@@ -410,8 +458,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             if (s.Find("style", attr) && ParseUint(attr, style) && style < book.formats.size())
                 info.format = static_cast<int32_t>(style);
             info.native = otherAttributes(s, {"min", "max", "width", "customWidth", "hidden", "style"});
-            for (uint64_t k = min; k <= max; ++k)
-                sheet.columns[static_cast<uint32_t>(k - 1)] = info;
+            columns.Set(static_cast<uint32_t>(min - 1), static_cast<uint32_t>(max - 1), std::move(info));
             continue;
         }
         if (depth == 3 && local == "mergeCell") {
@@ -423,6 +470,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             continue;
         }
     }
+    columns.SpreadInto(sheet.columns);
     for (size_t i = 1; inOrder && i < rows.size(); ++i)
         inOrder = rows[i - 1].index < rows[i].index;
     if (inOrder) {

@@ -505,4 +505,43 @@ TEST(XlsxPackage, SheetEntriesLeadingToNoPartAreLeftOut)
     std::filesystem::remove_all(dir);
 }
 
+TEST(Xlsx, ColumnRangesReadAsIfEachSetItsColumnsInTurn)
+{
+    auto dir = testutil::ScratchDir("xlsx_cols");
+    std::string out = (dir / "salvato.xlsx").string();
+    auto book = load(Fixture("xlsx_cols.xlsx"));
+    SpreadsheetSheet *s = book->SheetAt(0);
+    const double unset = s->WidthOfColumn(100);
+    // A:J 5, then C:D 7 hidden, then D:L 9; T:AD 11, then O:Y 13; AN 15, then AI:AS 17.
+    const struct {
+        int first, last;
+        double width;
+        bool hidden;
+    } spans[] = {{0, 1, 5, false}, {2, 2, 7, true}, {3, 11, 9, false}, {12, 13, unset, false},
+                 {14, 24, 13, false}, {25, 29, 11, false}, {30, 33, unset, false}, {34, 44, 17, false},
+                 {45, 46, unset, false}};
+    for (const auto &span : spans)
+        for (int c = span.first; c <= span.last; ++c) {
+            EXPECT_DOUBLE_EQ(s->WidthOfColumn(c), span.width) << c;
+            EXPECT_EQ(s->IsColumnHidden(c), span.hidden) << c;
+        }
+    // 100 000 ranges, each from a column of its own to the last: the sheet's cells say where the
+    // widths they leave change.
+    SpreadsheetSheet *many = book->SheetAt(1);
+    ASSERT_GT(many->ColumnLimit(), 10);
+    for (int i = 0; i < many->ColumnLimit(); ++i) {
+        const int col = static_cast<int>(many->NumberOfCell(0, i));
+        EXPECT_DOUBLE_EQ(many->WidthOfColumn(col), many->NumberOfCell(1, i)) << col;
+    }
+    // They move with inserted columns and are written back.
+    ASSERT_TRUE(s->InsertColumnsAt(0, 0));
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+    EXPECT_EQ(probe(out, "")["hidden"], "['D'] []");
+    auto again = load(out);
+    for (const auto &span : spans)
+        for (int c = span.first; c <= span.last; ++c)
+            EXPECT_DOUBLE_EQ(again->SheetAt(0)->WidthOfColumn(c + 1), span.width) << c;
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
