@@ -320,6 +320,17 @@ uint64_t SizeCapOf(std::string_view name)
                                                                                               : kMaxPackageBytes;
 }
 
+LoadBudget::LoadBudget(uint64_t archiveBytes)
+    : limit_(std::min(kMaxPackageBytes, kLoadAllowance + kLoadRatio * std::min(archiveBytes, kMaxPackageBytes)))
+{
+}
+
+std::string LoadBudget::Refusal() const
+{
+    return "il contenuto dell'archivio occupa, una volta letto, più della memoria ammessa per un file di questa "
+           "dimensione (" + mebibytes(limit_) + "): archivio danneggiato o costruito per esaurire la memoria";
+}
+
 bool Package::Open(const std::string &path, std::string &error)
 {
     unsigned char magic[8] = {};

@@ -29,6 +29,39 @@ constexpr uint64_t kRatioAllowance = 1u << 20;
 constexpr uint64_t kMaxPackageBytes = 8ull << 30;
 constexpr size_t kMaxParts = 20000;
 
+// What a load may take: the model it builds (cells, rows, formulas, texts, column settings) and
+// the parts it reads, at their inflated size (a part read whole is held so; a streamed one is
+// inflated again by a save, and any one of its elements is held whole while it is read). The
+// bounds above let XML inflate 250 times, and the model of some XML costs several times its size
+// (a four-byte <c/> is a cell of 32 bytes). So past an allowance that ordinary workbooks stay
+// under, a load may take kLoadRatio times the archive's size, and never more than
+// kMaxPackageBytes: a file of 4 MiB some 650 MiB, not gigabytes. Large real workbooks take 10 to
+// 40 times their compressed size, 80 when millions of cells hold the same formula and value.
+constexpr uint64_t kLoadAllowance = 256u << 20;
+constexpr uint64_t kLoadRatio = 100;
+
+class LoadBudget {
+public:
+    explicit LoadBudget(uint64_t archiveBytes);
+    // Counts `bytes` as taken; false once the load would take more than its budget.
+    bool Take(uint64_t bytes)
+    {
+        if (bytes > limit_ - taken_)
+            return false;
+        taken_ += bytes;
+        return true;
+    }
+    // Why a load was stopped (Italian).
+    std::string Refusal() const;
+
+private:
+    uint64_t limit_;
+    uint64_t taken_ = 0;
+};
+
+// What a text of the model costs, pool entry and heap together.
+inline uint64_t StringBytes(const std::string &text) { return sizeof(std::string) + text.size(); }
+
 struct PackagePart {
     std::string name;   // without leading '/', as stored in the zip ('/' between folders)
     std::string bytes;
@@ -65,6 +98,7 @@ public:
     size_t PartCount() const { return entries_.size(); }
     const std::string &PartName(size_t part) const { return entries_[part].name; }
     uint64_t PartSize(size_t part) const { return entries_[part].size; }  // as declared
+    uint64_t ArchiveBytes() const { return archiveBytes_; }
     // The part with that name, case-insensitively (part names are); npos when absent.
     size_t Find(std::string_view name) const;
 

@@ -153,6 +153,17 @@ public:
         spans_.emplace(first, Span{last, std::make_shared<const Column>(std::move(info))});
     }
 
+    // What the settings cost in the model once spread over their columns.
+    uint64_t SpreadBytes() const
+    {
+        // A map entry: the node's links and colour beside the key and the value.
+        constexpr uint64_t entry = sizeof(std::pair<const uint32_t, Column>) + 4 * sizeof(void *);
+        uint64_t bytes = 0;
+        for (const auto &[first, span] : spans_)
+            bytes += (uint64_t{span.last} - first + 1) * (entry + span.info->native.size());
+        return bytes;
+    }
+
     void SpreadInto(std::map<uint32_t, Column> &columns) const
     {
         for (const auto &[first, span] : spans_)
@@ -212,7 +223,7 @@ bool IsoDateToSerial(std::string_view t, const Book &book, double &serial)
 }
 
 bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings, uint64_t xmlBytes,
-                   std::string &error)
+                   LoadBudget &budget, std::string &error)
 {
     std::string_view attr;
     int64_t curRow = -1, curCol = -1;
@@ -290,10 +301,12 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             row.height = height;
             row.format = customFormat && hasStyle ? static_cast<int32_t>(style) : -1;
             row.native = std::move(native);
-            // Rows are usually alike: room for as many cells as the previous row had.
-            row.cells.reserve(previousRowCells);
             if (s.IsEmptyElement())
-                s.Next();
+                s.Next();  // its end: a row without cells needs no room for any
+            else
+                row.cells.reserve(previousRowCells);  // rows are usually alike
+            if (!budget.Take(sizeof(Row) + row.native.size() + row.cells.capacity() * sizeof(Cell)))
+                return fail(budget.Refusal());
             continue;
         }
         if (depth == 4 && inSheetData && XmlScanner::Same(local, "c")) {
@@ -359,10 +372,12 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
 
             // A cell whose reference names another row than its <row> goes to an entry of its own;
             // the entries are put in order at the end.
+            uint64_t cost = 0;   // what the cell adds to the model
             if (rows.empty() || rows.back().index != row) {
                 rows.emplace_back();
                 rows.back().index = row;
                 fromRowElement.push_back(false);
+                cost += sizeof(Row);
             }
             std::vector<Cell> &cells = rows.back().cells;
             if (!cells.empty() && cells.back().col == col) {
@@ -370,7 +385,10 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             } else if (!cells.empty() && cells.back().col > col) {
                 inOrder = false;
             }
+            const size_t room = cells.capacity();
+            const size_t strings = book.StringCount();
             cells.emplace_back();
+            cost += (cells.capacity() - room) * sizeof(Cell);
             Cell &cell = cells.back();
             cell.col = col;
             cell.format = static_cast<uint32_t>(style);
@@ -433,13 +451,18 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
                     break;
                 }
             }
+            if (book.StringCount() != strings)
+                cost += StringBytes(book.String(cell.text));
             if (c.hasFormula) {
                 if (cell.kind == CellKind::Blank) {
                     cell.kind = CellKind::Number;
                     cell.hasCachedValue = false;
                 }
+                cost += sizeof(Formula) + c.formula.text.size() + c.formula.ref.size() + c.formula.native.size();
                 cell.formula = sheet.AddFormula(std::move(c.formula));
             }
+            if (!budget.Take(cost))
+                return fail(budget.Refusal());
             continue;
         }
         if (depth == 3 && local == "col") {
@@ -466,10 +489,14 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             std::string_view ref;
             if (!s.Find("ref", ref) || !ParseRangeName(ref, r))
                 return fail("intervallo unito non valido \"" + std::string(ref) + "\"");
+            if (!budget.Take(sizeof(Range)))
+                return fail(budget.Refusal());
             sheet.merges.push_back(r);
             continue;
         }
     }
+    if (!budget.Take(columns.SpreadBytes()))
+        return fail(budget.Refusal());
     columns.SpreadInto(sheet.columns);
     for (size_t i = 1; inOrder && i < rows.size(); ++i)
         inOrder = rows[i - 1].index < rows[i].index;

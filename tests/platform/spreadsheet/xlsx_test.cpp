@@ -544,4 +544,46 @@ TEST(Xlsx, ColumnRangesReadAsIfEachSetItsColumnsInTurn)
     std::filesystem::remove_all(dir);
 }
 
+TEST(XlsxPackage, WorkbooksThatWouldTakeTooMuchMemoryAreRefused)
+{
+    // Each file is a few hundred KiB and inflates within the bounds on inflation: it is what
+    // loading it would take that passes the bound on a load.
+    const char *kTooMuch = "il contenuto dell'archivio occupa, una volta letto, più della memoria ammessa";
+    const struct {
+        const char *file;
+        const char *where;
+    } cases[] = {
+        {"xlsx_cols_wide.xlsx", "foglio \"Dati\": "},   // 16 384 copies of a 64 KiB attribute
+        {"xlsx_heavy_strings.xlsx", "tabella delle stringhe condivise: "},
+        {"xlsx_heavy_cells.xlsx", "foglio \"Dati\": "},
+        {"xlsx_heavy_rows.xlsx", "foglio \"Dati\": "},
+    };
+    for (const auto &c : cases)
+        for (bool forReading : {false, true}) {
+            std::wstring path = rtl::Widen(Fixture(c.file));
+            SpreadsheetBookPtr book(CreateXlsxBook());
+            EXPECT_FALSE(forReading ? book->LoadFileForReading(path) : book->LoadFile(path)) << c.file;
+            EXPECT_NE(rtl::Narrow(book->ErrorText()).find(std::string(c.where) + kTooMuch), std::string::npos)
+                << c.file << ": " << rtl::Narrow(book->ErrorText());
+        }
+}
+
+TEST(XlsxPackage, RowsWithoutCellsAfterAWideRowLoad)
+{
+    // The room made ahead for a row's cells, which follows the row before, counts against the
+    // bound on a load: a row without cells takes none.
+    for (bool forReading : {false, true}) {
+        std::wstring path = rtl::Widen(Fixture("xlsx_rows_hidden.xlsx"));
+        SpreadsheetBookPtr book(CreateXlsxBook());
+        ASSERT_TRUE(forReading ? book->LoadFileForReading(path) : book->LoadFile(path))
+            << rtl::Narrow(book->ErrorText());
+        SpreadsheetSheet *s = book->SheetAt(0);
+        EXPECT_EQ(s->ColumnLimit(), 300);
+        EXPECT_FALSE(s->IsRowHidden(0));
+        EXPECT_TRUE(s->IsRowHidden(1));
+        EXPECT_TRUE(s->IsRowHidden(40000));
+        EXPECT_FALSE(s->IsRowHidden(40001));
+    }
+}
+
 } // namespace
