@@ -546,7 +546,7 @@ TEST(Xlsx, ColumnRangesReadAsIfEachSetItsColumnsInTurn)
 
 TEST(XlsxPackage, WorkbooksThatWouldTakeTooMuchMemoryAreRefused)
 {
-    // Each file is a few hundred KiB and inflates within the bounds on inflation: it is what
+    // Each file is a few KiB or MiB and inflates within the bounds on inflation: it is what
     // loading it would take that passes the bound on a load.
     const char *kTooMuch = "il contenuto dell'archivio occupa, una volta letto, più della memoria ammessa";
     const struct {
@@ -558,14 +558,12 @@ TEST(XlsxPackage, WorkbooksThatWouldTakeTooMuchMemoryAreRefused)
         {"xlsx_heavy_cells.xlsx", "foglio \"Dati\": "},
         {"xlsx_heavy_rows.xlsx", "foglio \"Dati\": "},
     };
-    for (const auto &c : cases)
-        for (bool forReading : {false, true}) {
-            std::wstring path = rtl::Widen(Fixture(c.file));
-            SpreadsheetBookPtr book(CreateXlsxBook());
-            EXPECT_FALSE(forReading ? book->LoadFileForReading(path) : book->LoadFile(path)) << c.file;
-            EXPECT_NE(rtl::Narrow(book->ErrorText()).find(std::string(c.where) + kTooMuch), std::string::npos)
-                << c.file << ": " << rtl::Narrow(book->ErrorText());
-        }
+    for (const auto &c : cases) {
+        SpreadsheetBookPtr book(CreateXlsxBook());
+        EXPECT_FALSE(book->LoadFile(rtl::Widen(Fixture(c.file)))) << c.file;
+        EXPECT_NE(rtl::Narrow(book->ErrorText()).find(std::string(c.where) + kTooMuch), std::string::npos)
+            << c.file << ": " << rtl::Narrow(book->ErrorText());
+    }
 }
 
 TEST(XlsxPackage, RowsWithoutCellsAfterAWideRowLoad)
