@@ -4,7 +4,9 @@ dates, counts) and prints, per size, the ratios against openpyxl (at 20 000 rows
 openpyxl itself) and against the two floors of any loader: inflating every part, and inflating
 plus a hand-written scan of the sheet and shared-string XML; then the peak memory over the sheet
 XML. The larger workbooks are written by make_xlsx_bench.py. Last, the time and memory it takes
-to refuse two zip bombs: a 200 MB relationships part, and four parts of 250 MB each.
+to refuse two zip bombs (a 200 MB relationships part, and four parts of 250 MB each), and to load
+or refuse workbooks that cost much more than their size: 100 000 and 1 000 000 column ranges, and
+parts inflating within the bounds on inflation (512 MiB of empty shared strings, of empty cells).
 
 Usage: compare_xlsx.py BENCH_XLSX_PROGRAM WORK_FOLDER [ROWS ...]   (default 20000 200000 1000000)"""
 import datetime
@@ -131,12 +133,69 @@ def bomb(name, parts):
     return path
 
 
+def costly(name, part, write):
+    """A one-sheet workbook whose `part` (the sheet, or a shared string table added) `write` fills."""
+    path = os.path.join(folder, name)
+    if os.path.exists(path):
+        return path
+    wb = openpyxl.Workbook()
+    wb.active["A1"] = 1
+    wb.save(path + ".base")
+    with zipfile.ZipFile(path + ".base") as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        for info in src.infolist():
+            data = src.read(info.filename)
+            if info.filename == "xl/_rels/workbook.xml.rels" and part == "xl/sharedStrings.xml":
+                data = data.replace(b"</Relationships>", b'<Relationship Id="rIdS" Type="http://schemas.openxmlformats'
+                                    b'.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"'
+                                    b'/></Relationships>')
+            if info.filename != part:
+                z.writestr(info, data)
+        with z.open(part, "w", force_zip64=True) as f:
+            write(f)
+    os.remove(path + ".base")
+    return path
+
+
+MAIN = b"http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+
+
+def column_ranges(count):
+    def write(f):
+        rnd = random.Random(5)
+        f.write(b'<worksheet xmlns="%s"><cols>' % MAIN)
+        for _ in range(count // 1000):
+            f.write(b"".join(b'<col min="%d" max="16384" width="%d"/>' % (rnd.randrange(1, 16385), rnd.randrange(1, 100))
+                             for _ in range(1000)))
+        f.write(b'</cols><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>')
+    return write
+
+
+def repeated(head, item, odd, tail):
+    """512 MiB of `item`, with an `odd` one every 2000 bytes: it inflates some 180 times."""
+    def write(f):
+        rnd = random.Random(13)
+        f.write(head)
+        for _ in range(512 << 20 >> 17):
+            f.write(b"".join(item * (2000 // len(item)) + odd % rnd.getrandbits(32) for _ in range(64)))
+        f.write(tail)
+    return write
+
+
 sheet = "xl/worksheets/sheet1.xml"
-for label, path in (("200 MB relationships part", bomb("bomb_rels.xlsx", {"_rels/.rels": 200})),
-                    ("four 250 MB parts", bomb("bomb_sheets.xlsx", {sheet: 250, "xl/styles.xml": 250,
-                                                                     "docProps/app.xml": 250,
-                                                                     "xl/theme/theme1.xml": 250}))):
+for label, path in (("zip bomb, 200 MB relationships part", bomb("bomb_rels.xlsx", {"_rels/.rels": 200})),
+                    ("zip bomb, four 250 MB parts", bomb("bomb_sheets.xlsx", {sheet: 250, "xl/styles.xml": 250,
+                                                                                "docProps/app.xml": 250,
+                                                                                "xl/theme/theme1.xml": 250})),
+                    ("100 000 column ranges", costly("cols_100k.xlsx", sheet, column_ranges(100000))),
+                    ("1 000 000 column ranges", costly("cols_1m.xlsx", sheet, column_ranges(1000000))),
+                    ("512 MiB of empty shared strings",
+                     costly("empty_strings.xlsx", "xl/sharedStrings.xml",
+                            repeated(b'<sst xmlns="%s">' % MAIN, b"<si/>", b"<si><t>%08x</t></si>", b"</sst>"))),
+                    ("512 MiB of empty cells",
+                     costly("empty_cells.xlsx", sheet,
+                            repeated(b'<worksheet xmlns="%s"><sheetData><row r="1">' % MAIN, b"<c/>",
+                                     b'<c><v>%d</v></c></row><row r="1">', b"</row></sheetData></worksheet>")))):
     out = subprocess.run([program, "--refusal"], capture_output=True, env=dict(os.environ, ZT_BENCH_XLSX=path),
                          check=True).stdout.split()
-    print("zip bomb of %d kB (%s): %s in %.1f ms, peak memory %.1f MiB"
-          % (os.path.getsize(path) // 1000, label, out[2].decode(), float(out[0]) * 1000, int(out[1]) / 1024))
+    print("%s, %d kB: %s in %.1f ms, peak memory %.1f MiB"
+          % (label, os.path.getsize(path) // 1000, out[2].decode(), float(out[0]) * 1000, int(out[1]) / 1024))

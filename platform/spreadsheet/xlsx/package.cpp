@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/spreadsheet/backend.h"
 #include "platform/spreadsheet/xlsx/xml_part.h"
@@ -319,6 +320,17 @@ uint64_t SizeCapOf(std::string_view name)
                                                                                               : kMaxPackageBytes;
 }
 
+LoadBudget::LoadBudget(uint64_t archiveBytes)
+    : limit_(std::min(kMaxPackageBytes, kLoadAllowance + kLoadRatio * std::min(archiveBytes, kMaxPackageBytes)))
+{
+}
+
+std::string LoadBudget::Refusal() const
+{
+    return "il contenuto dell'archivio occupa, una volta letto, più della memoria ammessa per un file di questa "
+           "dimensione (" + mebibytes(limit_) + "): archivio danneggiato o costruito per esaurire la memoria";
+}
+
 bool Package::Open(const std::string &path, std::string &error)
 {
     unsigned char magic[8] = {};
@@ -357,6 +369,7 @@ bool Package::Open(const std::string &path, std::string &error)
     }
     std::vector<Entry> entries;
     entries.reserve(static_cast<size_t>(count));
+    std::unordered_set<std::string> names;   // as part names compare: case-insensitively
     constexpr zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
@@ -365,11 +378,24 @@ bool Package::Open(const std::string &path, std::string &error)
             error = "voce " + std::to_string(i) + " dell'archivio illeggibile";
             return false;
         }
+        // Some writers separate the folders of a name with '\', as Windows paths do: the part is
+        // the one its '/' name gives, and a save writes it so.
         std::string name = st.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
         if (!name.empty() && name.back() == '/')
             continue;  // a folder entry
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
             error = "la parte " + name + " è cifrata";
+            return false;
+        }
+        // Two entries for one part: reading one and writing back the other would change the
+        // workbook, and other readers disagree on which one counts.
+        std::string key = name.starts_with('/') ? name.substr(1) : name;
+        for (char &c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        if (!names.insert(std::move(key)).second) {
+            error = "l'archivio contiene più volte la parte " + name;
             return false;
         }
         entries.push_back({std::move(name), static_cast<uint64_t>(i), st.size, st.comp_size, st.crc,

@@ -1,7 +1,8 @@
 #pragma once
 // The zip container of an .xlsx file.
 //
-// Reading lists the parts from the archive's central directory and reads each part when it is
+// Reading lists the parts from the archive's central directory (names with '\' for '/' read as
+// the part they mean; two entries for one part refuse the archive) and reads each part when it is
 // wanted, whole or piece by piece, checking what is read: the inflated size against the one the
 // directory declares and against the bounds below, and the CRC. The archive as a whole is not held
 // to libzip's consistency check: other programs write local headers that differ from the central
@@ -28,8 +29,41 @@ constexpr uint64_t kRatioAllowance = 1u << 20;
 constexpr uint64_t kMaxPackageBytes = 8ull << 30;
 constexpr size_t kMaxParts = 20000;
 
+// What a load may take: the model it builds (cells, rows, formulas, texts, column settings) and
+// the parts it reads, at their inflated size (a part read whole is held so; a streamed one is
+// inflated again by a save, and any one of its elements is held whole while it is read). The
+// bounds above let XML inflate 250 times, and the model of some XML costs several times its size
+// (a four-byte <c/> is a cell of 32 bytes). So past an allowance that ordinary workbooks stay
+// under, a load may take kLoadRatio times the archive's size, and never more than
+// kMaxPackageBytes: a file of 4 MiB some 650 MiB, not gigabytes. Large real workbooks take 10 to
+// 40 times their compressed size, 80 when millions of cells hold the same formula and value.
+constexpr uint64_t kLoadAllowance = 256u << 20;
+constexpr uint64_t kLoadRatio = 100;
+
+class LoadBudget {
+public:
+    explicit LoadBudget(uint64_t archiveBytes);
+    // Counts `bytes` as taken; false once the load would take more than its budget.
+    bool Take(uint64_t bytes)
+    {
+        if (bytes > limit_ - taken_)
+            return false;
+        taken_ += bytes;
+        return true;
+    }
+    // Why a load was stopped (Italian).
+    std::string Refusal() const;
+
+private:
+    uint64_t limit_;
+    uint64_t taken_ = 0;
+};
+
+// What a text of the model costs, pool entry and heap together.
+inline uint64_t StringBytes(const std::string &text) { return sizeof(std::string) + text.size(); }
+
 struct PackagePart {
-    std::string name;   // without leading '/', as stored in the zip
+    std::string name;   // without leading '/', as stored in the zip ('/' between folders)
     std::string bytes;
 };
 
@@ -58,12 +92,13 @@ public:
     Package &operator=(const Package &) = delete;
 
     // Errors say what is wrong (Italian): not a zip, a compound file (an encrypted workbook or an
-    // .xls), a damaged archive.
+    // .xls), a damaged archive, one part stored twice.
     bool Open(const std::string &path, std::string &error);
 
     size_t PartCount() const { return entries_.size(); }
     const std::string &PartName(size_t part) const { return entries_[part].name; }
     uint64_t PartSize(size_t part) const { return entries_[part].size; }  // as declared
+    uint64_t ArchiveBytes() const { return archiveBytes_; }
     // The part with that name, case-insensitively (part names are); npos when absent.
     size_t Find(std::string_view name) const;
 

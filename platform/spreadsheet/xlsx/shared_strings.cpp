@@ -41,7 +41,7 @@ bool ReadStringItem(XmlScanner &s, std::string &text)
     return true;
 }
 
-bool ReadSharedStrings(XmlScanner &s, Book &book, size_t &count, std::string &error)
+bool ReadSharedStrings(XmlScanner &s, Book &book, size_t &count, LoadBudget &budget, std::string &error)
 {
     count = 0;
     std::string text;
@@ -56,6 +56,10 @@ bool ReadSharedStrings(XmlScanner &s, Book &book, size_t &count, std::string &er
         if (e == XmlScanner::Event::StartElement && s.Depth() == 2 && s.LocalName() == "si") {
             if (!ReadStringItem(s, text)) {
                 error = "tabella delle stringhe condivise: " + (s.Error().empty() ? "documento troncato" : s.Error());
+                return false;
+            }
+            if (!budget.Take(StringBytes(text))) {
+                error = "tabella delle stringhe condivise: " + budget.Refusal();
                 return false;
             }
             book.AppendString(std::move(text));

@@ -6,12 +6,14 @@
 #include <string_view>
 
 #include "platform/spreadsheet/model.h"
+#include "platform/spreadsheet/xlsx/package.h"
 #include "platform/spreadsheet/xlsx/xml_scanner.h"
 
 namespace spreadsheet::xlsx {
 
-// Appends every string of the table to `book`; returns the number read, or false on a fault.
-bool ReadSharedStrings(XmlScanner &scanner, Book &book, size_t &count, std::string &error);
+// Appends every string of the table to `book`, each taken from `budget`; returns the number
+// read, or false on a fault.
+bool ReadSharedStrings(XmlScanner &scanner, Book &book, size_t &count, LoadBudget &budget, std::string &error);
 // The text of an <si> or <is> element the scanner is positioned on (its StartElement):
 // plain <t> and the <t> of each run, phonetic runs left out, _xHHHH_ escapes decoded.
 bool ReadStringItem(XmlScanner &scanner, std::string &text);

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 
 #include "platform/spreadsheet/xlsx/shared_strings.h"
@@ -121,6 +123,62 @@ struct CellReading {
     }
 };
 
+// Column settings as the <col> elements give them: spans of columns that do not overlap, by their
+// first column. A later element overrides an earlier one where they overlap, as when each set its
+// columns one by one, but costs a few steps however many columns it spans, so that countless
+// wide ranges cost no pass over the columns each; the model gets one entry per column at the end.
+class ColumnSpans {
+public:
+    void Set(uint32_t first, uint32_t last, Column info)
+    {
+        auto next = spans_.lower_bound(first);
+        if (next != spans_.begin()) {
+            auto before = std::prev(next);
+            if (before->second.last >= first) {
+                // Cut back to the columns before `first`; what lies past `last` stays a span.
+                if (before->second.last > last)
+                    spans_.emplace_hint(next, last + 1, Span{before->second.last, before->second.info});
+                before->second.last = first - 1;
+            }
+        }
+        while (next != spans_.end() && next->first <= last) {
+            if (next->second.last > last) {
+                Span rest = std::move(next->second);
+                next = spans_.erase(next);
+                spans_.emplace_hint(next, last + 1, std::move(rest));
+                break;
+            }
+            next = spans_.erase(next);
+        }
+        spans_.emplace(first, Span{last, std::make_shared<const Column>(std::move(info))});
+    }
+
+    // What the settings cost in the model once spread over their columns.
+    uint64_t SpreadBytes() const
+    {
+        // A map entry: the node's links and colour beside the key and the value.
+        constexpr uint64_t entry = sizeof(std::pair<const uint32_t, Column>) + 4 * sizeof(void *);
+        uint64_t bytes = 0;
+        for (const auto &[first, span] : spans_)
+            bytes += (uint64_t{span.last} - first + 1) * (entry + span.info->native.size());
+        return bytes;
+    }
+
+    void SpreadInto(std::map<uint32_t, Column> &columns) const
+    {
+        for (const auto &[first, span] : spans_)
+            for (uint64_t k = first; k <= span.last; ++k)
+                columns.emplace_hint(columns.end(), static_cast<uint32_t>(k), *span.info);
+    }
+
+private:
+    struct Span {
+        uint32_t last;
+        std::shared_ptr<const Column> info;   // shared by the pieces a later span cuts it into
+    };
+    std::map<uint32_t, Span> spans_;
+};
+
 // The lexical forms of the non-finite doubles: no cell can hold them, Excel shows #NUM!.
 bool isNonFinite(std::string_view v)
 {
@@ -165,7 +223,7 @@ bool IsoDateToSerial(std::string_view t, const Book &book, double &serial)
 }
 
 bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings, uint64_t xmlBytes,
-                   std::string &error)
+                   LoadBudget &budget, std::string &error)
 {
     std::string_view attr;
     int64_t curRow = -1, curCol = -1;
@@ -177,6 +235,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
     std::vector<bool> fromRowElement;
     bool inOrder = true;
     CellReading c;
+    ColumnSpans columns;
     auto fail = [&](std::string_view what) {
         error = where(sheet, what);
         return false;
@@ -242,10 +301,12 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             row.height = height;
             row.format = customFormat && hasStyle ? static_cast<int32_t>(style) : -1;
             row.native = std::move(native);
-            // Rows are usually alike: room for as many cells as the previous row had.
-            row.cells.reserve(previousRowCells);
             if (s.IsEmptyElement())
-                s.Next();
+                s.Next();  // its end: a row without cells needs no room for any
+            else
+                row.cells.reserve(previousRowCells);  // rows are usually alike
+            if (!budget.Take(sizeof(Row) + row.native.size() + row.cells.capacity() * sizeof(Cell)))
+                return fail(budget.Refusal());
             continue;
         }
         if (depth == 4 && inSheetData && XmlScanner::Same(local, "c")) {
@@ -311,10 +372,12 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
 
             // A cell whose reference names another row than its <row> goes to an entry of its own;
             // the entries are put in order at the end.
+            uint64_t cost = 0;   // what the cell adds to the model
             if (rows.empty() || rows.back().index != row) {
                 rows.emplace_back();
                 rows.back().index = row;
                 fromRowElement.push_back(false);
+                cost += sizeof(Row);
             }
             std::vector<Cell> &cells = rows.back().cells;
             if (!cells.empty() && cells.back().col == col) {
@@ -322,7 +385,10 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             } else if (!cells.empty() && cells.back().col > col) {
                 inOrder = false;
             }
+            const size_t room = cells.capacity();
+            const size_t strings = book.StringCount();
             cells.emplace_back();
+            cost += (cells.capacity() - room) * sizeof(Cell);
             Cell &cell = cells.back();
             cell.col = col;
             cell.format = static_cast<uint32_t>(style);
@@ -385,13 +451,18 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
                     break;
                 }
             }
+            if (book.StringCount() != strings)
+                cost += StringBytes(book.String(cell.text));
             if (c.hasFormula) {
                 if (cell.kind == CellKind::Blank) {
                     cell.kind = CellKind::Number;
                     cell.hasCachedValue = false;
                 }
+                cost += sizeof(Formula) + c.formula.text.size() + c.formula.ref.size() + c.formula.native.size();
                 cell.formula = sheet.AddFormula(std::move(c.formula));
             }
+            if (!budget.Take(cost))
+                return fail(budget.Refusal());
             continue;
         }
         if (depth == 3 && local == "col") {
@@ -410,8 +481,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             if (s.Find("style", attr) && ParseUint(attr, style) && style < book.formats.size())
                 info.format = static_cast<int32_t>(style);
             info.native = otherAttributes(s, {"min", "max", "width", "customWidth", "hidden", "style"});
-            for (uint64_t k = min; k <= max; ++k)
-                sheet.columns[static_cast<uint32_t>(k - 1)] = info;
+            columns.Set(static_cast<uint32_t>(min - 1), static_cast<uint32_t>(max - 1), std::move(info));
             continue;
         }
         if (depth == 3 && local == "mergeCell") {
@@ -419,10 +489,15 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
             std::string_view ref;
             if (!s.Find("ref", ref) || !ParseRangeName(ref, r))
                 return fail("intervallo unito non valido \"" + std::string(ref) + "\"");
+            if (!budget.Take(sizeof(Range)))
+                return fail(budget.Refusal());
             sheet.merges.push_back(r);
             continue;
         }
     }
+    if (!budget.Take(columns.SpreadBytes()))
+        return fail(budget.Refusal());
+    columns.SpreadInto(sheet.columns);
     for (size_t i = 1; inOrder && i < rows.size(); ++i)
         inOrder = rows[i - 1].index < rows[i].index;
     if (inOrder) {

@@ -6,14 +6,17 @@
 #include <string_view>
 
 #include "platform/spreadsheet/model.h"
+#include "platform/spreadsheet/xlsx/package.h"
 #include "platform/spreadsheet/xlsx/xml_scanner.h"
 
 namespace spreadsheet::xlsx {
 
 // `sharedStrings`: how many entries the shared string table had (t="s" indices must be below);
-// `xmlBytes`: the part's size, which bounds the room made ahead for the rows its <dimension> names.
+// `xmlBytes`: the part's size, which bounds the room made ahead for the rows its <dimension> names;
+// what the sheet adds to the model (rows, cells, texts, formulas, column settings, merged ranges)
+// is taken from `budget`.
 bool ReadWorksheet(XmlScanner &scanner, Book &book, Sheet &sheet, size_t sharedStrings, uint64_t xmlBytes,
-                   std::string &error);
+                   LoadBudget &budget, std::string &error);
 
 // The part for `sheet`, built on `original` (empty for a new sheet).
 std::string WriteWorksheet(std::string_view original, const Book &book, const Sheet &sheet);

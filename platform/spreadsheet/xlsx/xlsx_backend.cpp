@@ -63,11 +63,20 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     // the streamed ones (sheets, shared strings) as the archive held them. A book loaded only
     // for reading keeps none.
     const bool keep = !book.forReading;
+    // Every part read and what the model makes of it is taken from what a file of this size may
+    // cost (see LoadBudget).
+    LoadBudget budget(package.ArchiveBytes());
+    auto take = [&](uint64_t bytes) {
+        if (budget.Take(bytes))
+            return true;
+        error = budget.Refusal();
+        return false;
+    };
     std::vector<NativeBlob> kept(package.PartCount());
     std::vector<bool> done(package.PartCount());
     auto whole = [&](size_t part, uint64_t cap) -> const std::string * {
         if (!done[part]) {
-            if (!package.ReadPart(part, cap, kept[part].bytes, error))
+            if (!take(package.PartSize(part)) || !package.ReadPart(part, cap, kept[part].bytes, error))
                 return nullptr;
             kept[part].name = package.PartName(part);
             done[part] = true;
@@ -76,7 +85,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     };
     auto stream = [&](size_t part, auto &&read) -> bool {
         auto reader = package.OpenPart(part, kMaxPackageBytes, keep, error);
-        if (!reader)
+        if (!reader || !take(package.PartSize(part)))
             return false;
         reader = ReadAhead(std::move(reader));
         XmlScanner scanner([&reader](std::string &out, std::string &why) { return reader->Read(out, why); });
@@ -142,21 +151,24 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
     if (const Relationship *r = wbRels.ByKind("sharedStrings"))
         if (size_t p = package.Find(ResolveTarget(workbookName, r->target)); p != std::string::npos) {
             stringsName = package.PartName(p);
-            if (!stream(p, [&](XmlScanner &scanner) { return ReadSharedStrings(scanner, book, stringCount, error); }))
+            if (!stream(p, [&](XmlScanner &scanner) {
+                    return ReadSharedStrings(scanner, book, stringCount, budget, error);
+                }))
                 return false;
         }
 
     for (size_t i = 0; i < info.sheets.size(); ++i) {
         const WorkbookSheet &ws = info.sheets[i];
+        // An entry whose relationship id is empty or unknown leads to no part, so there is
+        // nothing of it to read: it is left out, as openpyxl leaves out one without an id, and a
+        // save lists the sheets that were read.
+        const Relationship *r = ws.relId.empty() ? nullptr : wbRels.ById(ws.relId);
+        if (!r)
+            continue;
         auto sheet = std::make_unique<Sheet>();
         sheet->name = ws.name;
         sheet->visibility = ws.state == "hidden" ? Visibility::Hidden
                           : ws.state == "veryHidden" ? Visibility::VeryHidden : Visibility::Visible;
-        const Relationship *r = wbRels.ById(ws.relId);
-        if (!r) {
-            error = "foglio \"" + ws.name + "\": relazione " + ws.relId + " mancante";
-            return false;
-        }
         std::string partName = ResolveTarget(workbookName, r->target);
         size_t p = package.Find(partName);
         if (p != std::string::npos)
@@ -167,7 +179,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
                 return false;
             }
             if (!stream(p, [&](XmlScanner &scanner) {
-                    return ReadWorksheet(scanner, book, *sheet, stringCount, package.PartSize(p), error);
+                    return ReadWorksheet(scanner, book, *sheet, stringCount, package.PartSize(p), budget, error);
                 }))
                 return false;
         } else {

@@ -391,30 +391,39 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 
 namespace {
 
-TEST(XlsxPackage, DataDescriptorsAndDifferingLocalHeadersLoadAndRoundTrip)
+TEST(XlsxPackage, ArchivesOtherReadersOpenLoadAndRoundTrip)
 {
-    // Other readers accept such an archive: what we read of it is checked part by part instead.
-    auto dir = testutil::ScratchDir("xlsx_descriptors");
-    std::string in = Fixture("xlsx_descriptors.xlsx"), out = (dir / "salvato.xlsx").string();
-    for (bool forReading : {false, true}) {
-        SpreadsheetBookPtr book(CreateXlsxBook());
-        ASSERT_TRUE(forReading ? book->LoadFileForReading(rtl::Widen(in)) : book->LoadFile(rtl::Widen(in)))
-            << rtl::Narrow(book->ErrorText());
-        SpreadsheetSheet *s = book->SheetAt(0);
-        EXPECT_EQ(s->TextOfCell(0, 2), L"Nota");   // from the shared string table
-        EXPECT_EQ(s->TextOfCell(1, 0), L"C001");
-        EXPECT_EQ(s->NumberOfCell(1, 1), 12.5);
-        EXPECT_EQ(s->RowLimit(), 4);
-        if (!forReading) {
-            s->StoreText(4, 0, L"aggiunta");
-            ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+    // Data descriptors and local headers that differ from the central directory: what we read is
+    // checked part by part instead. Names with '\\' between folders: read as their parts, and
+    // saved with '/'.
+    for (const char *file : {"xlsx_descriptors.xlsx", "xlsx_backslash.xlsx"}) {
+        auto dir = testutil::ScratchDir("xlsx_readable");
+        std::string in = Fixture(file), out = (dir / "salvato.xlsx").string();
+        for (bool forReading : {false, true}) {
+            SpreadsheetBookPtr book(CreateXlsxBook());
+            ASSERT_TRUE(forReading ? book->LoadFileForReading(rtl::Widen(in)) : book->LoadFile(rtl::Widen(in)))
+                << file << ": " << rtl::Narrow(book->ErrorText());
+            SpreadsheetSheet *s = book->SheetAt(0);
+            EXPECT_EQ(s->TextOfCell(0, 2), L"Nota") << file;   // from the shared string table
+            EXPECT_EQ(s->TextOfCell(1, 0), L"C001") << file;
+            EXPECT_EQ(s->NumberOfCell(1, 1), 12.5) << file;
+            EXPECT_EQ(s->RowLimit(), 4) << file;
+            if (!forReading) {
+                s->StoreText(4, 0, L"aggiunta");
+                ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << file << ": " << rtl::Narrow(book->ErrorText());
+            }
         }
+        auto p = probe(out, "Dati!C1 Dati!B2 Dati!A5");
+        EXPECT_EQ(p["Dati!C1"].substr(0, 6), "'Nota'") << file;
+        EXPECT_EQ(p["Dati!B2"].substr(0, 5), "12.5 ") << file;
+        EXPECT_EQ(p["Dati!A5"].substr(0, 10), "'aggiunta'") << file;
+        auto entries = zipEntries(out);
+        for (const char *copied : {"xl/workbook.xml", "xl/theme/theme1.xml", "docProps/core.xml"})
+            EXPECT_EQ(entries.count(copied), 1u) << file << ": " << copied;
+        for (const auto &[name, bytes] : entries)
+            EXPECT_EQ(name.find('\\'), std::string::npos) << file << ": " << name;
+        std::filesystem::remove_all(dir);
     }
-    auto p = probe(out, "Dati!C1 Dati!B2 Dati!A5");
-    EXPECT_EQ(p["Dati!C1"].substr(0, 6), "'Nota'");
-    EXPECT_EQ(p["Dati!B2"].substr(0, 5), "12.5 ");
-    EXPECT_EQ(p["Dati!A5"].substr(0, 10), "'aggiunta'");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(XlsxPackage, NonFiniteNumbersReadAsNumErrorsAndTheRestLoads)
@@ -454,6 +463,10 @@ TEST(XlsxPackage, DamagedPartsAndZipBombsAreRefusedBeforeInflating)
         {"xlsx_bomb_strings.xlsx", "xl/sharedStrings.xml si espande oltre misura", true},
         {"xlsx_bomb_sheet.xlsx", "xl/worksheets/sheet1.xml si espande oltre misura", true},
         {"xlsx_bomb_overlap.xlsx", "superano, decompresse, la dimensione massima ammessa", false},
+        // One part stored twice: reading one entry and saving the other would change the workbook.
+        {"xlsx_twice_same.xlsx", "l'archivio contiene più volte la parte xl/worksheets/sheet1.xml", true},
+        {"xlsx_twice_case.xlsx", "l'archivio contiene più volte la parte XL/Worksheets/Sheet1.xml", true},
+        {"xlsx_twice_backslash.xlsx", "l'archivio contiene più volte la parte xl/worksheets/sheet1.xml", true},
     };
     for (const Case &c : cases) {
         std::wstring path = rtl::Widen(Fixture(c.file));
@@ -466,6 +479,108 @@ TEST(XlsxPackage, DamagedPartsAndZipBombsAreRefusedBeforeInflating)
         if (!c.refusedForReading) {
             EXPECT_EQ(reading->SheetAt(0)->TextOfCell(1, 0), L"C001") << c.file;
         }
+    }
+}
+
+TEST(XlsxPackage, SheetEntriesLeadingToNoPartAreLeftOut)
+{
+    // "Secondo" has an empty or unknown r:id, "Terzo" none: openpyxl leaves out the empty and
+    // the missing one (and refuses the unknown one); the sheets whose entries lead to a part load.
+    auto dir = testutil::ScratchDir("xlsx_sheetid");
+    for (const char *file : {"xlsx_sheetid_empty.xlsx", "xlsx_sheetid_unknown.xlsx"}) {
+        std::string out = (dir / file).string();
+        auto book = load(Fixture(file));
+        ASSERT_EQ(book->SheetTotal(), 2) << file;
+        EXPECT_EQ(book->SheetAt(0)->SheetTitle(), L"Primo") << file;
+        EXPECT_EQ(book->SheetAt(1)->SheetTitle(), L"Quarto") << file;
+        EXPECT_EQ(book->SheetAt(1)->TextOfCell(0, 0), L"Quarto") << file;
+        EXPECT_EQ(book->SheetAt(1)->NumberOfCell(1, 1), 4) << file;
+        ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+        auto p = probe(out, "Quarto!A1 Primo!B2");
+        EXPECT_EQ(p["sheets"], "Primo|Quarto") << file;
+        EXPECT_EQ(p["Quarto!A1"].substr(0, 8), "'Quarto'") << file;
+        EXPECT_EQ(p["Primo!B2"].substr(0, 2), "1 ") << file;
+        EXPECT_EQ(load(out)->SheetTotal(), 2) << file;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Xlsx, ColumnRangesReadAsIfEachSetItsColumnsInTurn)
+{
+    auto dir = testutil::ScratchDir("xlsx_cols");
+    std::string out = (dir / "salvato.xlsx").string();
+    auto book = load(Fixture("xlsx_cols.xlsx"));
+    SpreadsheetSheet *s = book->SheetAt(0);
+    const double unset = s->WidthOfColumn(100);
+    // A:J 5, then C:D 7 hidden, then D:L 9; T:AD 11, then O:Y 13; AN 15, then AI:AS 17.
+    const struct {
+        int first, last;
+        double width;
+        bool hidden;
+    } spans[] = {{0, 1, 5, false}, {2, 2, 7, true}, {3, 11, 9, false}, {12, 13, unset, false},
+                 {14, 24, 13, false}, {25, 29, 11, false}, {30, 33, unset, false}, {34, 44, 17, false},
+                 {45, 46, unset, false}};
+    for (const auto &span : spans)
+        for (int c = span.first; c <= span.last; ++c) {
+            EXPECT_DOUBLE_EQ(s->WidthOfColumn(c), span.width) << c;
+            EXPECT_EQ(s->IsColumnHidden(c), span.hidden) << c;
+        }
+    // 100 000 ranges, each from a column of its own to the last: the sheet's cells say where the
+    // widths they leave change.
+    SpreadsheetSheet *many = book->SheetAt(1);
+    ASSERT_GT(many->ColumnLimit(), 10);
+    for (int i = 0; i < many->ColumnLimit(); ++i) {
+        const int col = static_cast<int>(many->NumberOfCell(0, i));
+        EXPECT_DOUBLE_EQ(many->WidthOfColumn(col), many->NumberOfCell(1, i)) << col;
+    }
+    // They move with inserted columns and are written back.
+    ASSERT_TRUE(s->InsertColumnsAt(0, 0));
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(out))) << rtl::Narrow(book->ErrorText());
+    EXPECT_EQ(probe(out, "")["hidden"], "['D'] []");
+    auto again = load(out);
+    for (const auto &span : spans)
+        for (int c = span.first; c <= span.last; ++c)
+            EXPECT_DOUBLE_EQ(again->SheetAt(0)->WidthOfColumn(c + 1), span.width) << c;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(XlsxPackage, WorkbooksThatWouldTakeTooMuchMemoryAreRefused)
+{
+    // Each file is a few KiB or MiB and inflates within the bounds on inflation: it is what
+    // loading it would take that passes the bound on a load.
+    const char *kTooMuch = "il contenuto dell'archivio occupa, una volta letto, più della memoria ammessa";
+    const struct {
+        const char *file;
+        const char *where;
+    } cases[] = {
+        {"xlsx_cols_wide.xlsx", "foglio \"Dati\": "},   // 16 384 copies of a 64 KiB attribute
+        {"xlsx_heavy_strings.xlsx", "tabella delle stringhe condivise: "},
+        {"xlsx_heavy_cells.xlsx", "foglio \"Dati\": "},
+        {"xlsx_heavy_rows.xlsx", "foglio \"Dati\": "},
+    };
+    for (const auto &c : cases) {
+        SpreadsheetBookPtr book(CreateXlsxBook());
+        EXPECT_FALSE(book->LoadFile(rtl::Widen(Fixture(c.file)))) << c.file;
+        EXPECT_NE(rtl::Narrow(book->ErrorText()).find(std::string(c.where) + kTooMuch), std::string::npos)
+            << c.file << ": " << rtl::Narrow(book->ErrorText());
+    }
+}
+
+TEST(XlsxPackage, RowsWithoutCellsAfterAWideRowLoad)
+{
+    // The room made ahead for a row's cells, which follows the row before, counts against the
+    // bound on a load: a row without cells takes none.
+    for (bool forReading : {false, true}) {
+        std::wstring path = rtl::Widen(Fixture("xlsx_rows_hidden.xlsx"));
+        SpreadsheetBookPtr book(CreateXlsxBook());
+        ASSERT_TRUE(forReading ? book->LoadFileForReading(path) : book->LoadFile(path))
+            << rtl::Narrow(book->ErrorText());
+        SpreadsheetSheet *s = book->SheetAt(0);
+        EXPECT_EQ(s->ColumnLimit(), 300);
+        EXPECT_FALSE(s->IsRowHidden(0));
+        EXPECT_TRUE(s->IsRowHidden(1));
+        EXPECT_TRUE(s->IsRowHidden(40000));
+        EXPECT_FALSE(s->IsRowHidden(40001));
     }
 }
 
