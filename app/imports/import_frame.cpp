@@ -39,13 +39,17 @@ ImportRun::~ImportRun()
     // is given back.
     if (writing_)
         AbandonWriting();
-    if (inLoop_)
-        LeaveImportLoop();
+    LeaveImportLoop();
 }
 
 // ---- the protocol ----
 
 bool ImportRun::Run() { return procedure_.overList ? RunList() : RunOne(); }
+
+bool ImportRun::OpenRunLog()
+{
+    return host_.OpenLog(run::LogPath(s_.logFolder, procedure_.log), procedure_.logTitle);
+}
 
 bool ImportRun::RunOne()
 {
@@ -53,7 +57,7 @@ bool ImportRun::RunOne()
     // stored data, and the log of the last run, alone.
     if (!OpenSource(s_.path))
         return false;
-    if (!host_.OpenLog(run::LogPath(s_.logFolder, procedure_.log), procedure_.logTitle)) {
+    if (!OpenRunLog()) {
         ReleaseSource();
         return false;
     }
@@ -74,7 +78,7 @@ bool ImportRun::RunList()
         ui::ShowError(L"Non ci sono file da importare nella lista");
         return false;
     }
-    if (!host_.OpenLog(run::LogPath(s_.logFolder, procedure_.log), procedure_.logTitle))
+    if (!OpenRunLog())
         return false;
     if (!BeforeList())
         return false;
@@ -117,7 +121,7 @@ ImportRun::Outcome ImportRun::RunSource()
         }
         BeforeRows();
         EnterImportLoop();
-        while (busy_ && nRow < nRowLimit) {
+        while (nRow < nRowLimit) {
             if (RowTopStopsRun())
                 return Outcome::Stopped;
             if (OrvQueryBase *q = Query())
@@ -280,8 +284,7 @@ void ImportRun::ShowWriteFailure(bool atStart)
 
 void ImportRun::WritingRefused()
 {
-    if (inLoop_)
-        LeaveImportLoop();
+    LeaveImportLoop();
     ReleaseSource();
     SayNotImported();
 }
@@ -348,14 +351,12 @@ void ImportRun::ReportImportResult(const wchar_t *name)
 
 void ImportRun::EnterImportLoop()
 {
-    busy_ = true;
     inLoop_ = true;
     host_.EnterLoop();
 }
 
 void ImportRun::LeaveImportLoop()
 {
-    busy_ = false;
     if (inLoop_) {
         inLoop_ = false;
         host_.LeaveLoop();

@@ -158,8 +158,6 @@ protected:
     void LogLine(const std::wstring &text, int severity) { host_.Log(severity, text); }
     void Memo(const std::wstring &line) { host_.Memo(line); }
 
-    bool Busy() const { return busy_; }
-
     // The progress bar, as the run moves it: range and position, the position alone (kept
     // within the range), one step forward (none at the maximum), the maximum.
     void SetProgress(int position, int maximum);
@@ -185,6 +183,7 @@ private:
     enum class Outcome { Done, Stopped, Failed, NotWritten };
     bool RunOne();
     bool RunList();
+    bool OpenRunLog();
     Outcome RunSource();
 
     // Ends writing: the deferred indexes, then the commit. False after the box that says why:
@@ -216,7 +215,6 @@ private:
     SpreadsheetSheet *sheet_ = nullptr;
     mutable int cachedRow_ = -1;
     mutable std::span<const spreadsheet::Cell> cachedCells_;
-    bool busy_ = false;           // the row loop goes on
     bool inLoop_ = false;         // the host's busy state is on
     bool writing_ = false;
     bool written_ = false;        // the last run's rows reached the database

@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <limits>
 
-#include "platform/rtl/casemap.h"
 
 namespace imports {
 
@@ -105,21 +104,6 @@ std::wstring TrimRight(std::wstring_view text)
 }
 
 std::wstring Trim(std::wstring_view text) { return TrimLeft(TrimRight(text)); }
-
-namespace {
-
-// A U+FEFF at the very start (a byte-order mark carried into a cell) has always been left out
-// here, so a header or keyword behind one still matches.
-std::wstring_view WithoutLeadingBom(std::wstring_view text)
-{
-    return text.starts_with(L'\uFEFF') ? text.substr(1) : text;
-}
-
-} // namespace
-
-std::wstring Upper(std::wstring_view text) { return rtl::UpperCase(WithoutLeadingBom(text)); }
-
-std::wstring Lower(std::wstring_view text) { return rtl::LowerCase(WithoutLeadingBom(text)); }
 
 std::wstring MemoLines(std::wstring_view text)
 {

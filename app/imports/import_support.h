@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/run/text_case.h"
+
 namespace imports {
 
 // The largest client code taken from a number cell: fifteen digits are still exact in a
@@ -36,9 +38,9 @@ std::wstring Trim(std::wstring_view text);
 std::wstring TrimLeft(std::wstring_view text);
 std::wstring TrimRight(std::wstring_view text);
 
-// Upper- and lower-cased by the Unicode rules (accented letters included).
-std::wstring Upper(std::wstring_view text);
-std::wstring Lower(std::wstring_view text);
+// Upper- and lower-cased as every run compares texts.
+using run::Lower;
+using run::Upper;
 
 // Folds the lower-case accented vowels à è é ì ò to plain vowels; nothing else changes.
 std::wstring FoldItalianVowels(std::wstring name);

@@ -148,7 +148,5 @@ private:
     std::wstring outputPath_;
 };
 
-// Upper-cased copy of a wide text (whole characters, accented letters included).
-std::wstring ReportUpper(const std::wstring &text);
 // Text with leading and trailing blanks removed.
 std::wstring ReportTrim(const std::wstring &text);

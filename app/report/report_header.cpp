@@ -4,6 +4,7 @@
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/text_case.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -12,7 +13,7 @@ bool CellTextIs(SpreadsheetSheet *sheet, int row, int col, const std::wstring &w
 {
     if (sheet->KindOfCell(row, col) != CELLKIND_TEXT)
         return false;
-    return ReportUpper(ReportTrim(sheet->TextOfCell(row, col))) == wanted;
+    return run::Upper(ReportTrim(sheet->TextOfCell(row, col))) == wanted;
 }
 
 } // namespace
@@ -201,7 +202,7 @@ void ReportRun::HideColumns(SpreadsheetSheet *sheet)
 {
     if (!sheet)
         return;
-    const std::wstring list = ReportUpper(s_.hideColumns);
+    const std::wstring list = run::Upper(s_.hideColumns);
     size_t start = 0;
     while (start <= list.size()) {
         size_t end = list.find(L';', start);

@@ -8,6 +8,7 @@
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/text_case.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
 #include "framework/orvdate.h"
@@ -59,7 +60,7 @@ int CellInteger(SpreadsheetSheet *sheet, int row, int col)
 
 bool SameIgnoringCase(const std::wstring &a, const std::wstring &b)
 {
-    return a.size() == b.size() && ReportUpper(a) == ReportUpper(b);
+    return a.size() == b.size() && run::Upper(a) == run::Upper(b);
 }
 
 } // namespace
@@ -123,7 +124,7 @@ bool ReportRun::DistributeRows()
         const std::wstring rowText = std::to_wstring(nRow + 1);
 
         if (pSheet->KindOfCell(nRow, kColNonMark) == CELLKIND_TEXT &&
-            ReportUpper(pSheet->TextOfCell(nRow, kColNonMark)).find(L"NON ") != std::wstring::npos) {
+            run::Upper(pSheet->TextOfCell(nRow, kColNonMark)).find(L"NON ") != std::wstring::npos) {
             pSheet->RemoveRowsAt(nRow, nRow);
             --nRow;
             --nRowLimit;

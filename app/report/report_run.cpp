@@ -4,17 +4,10 @@
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/text_case.h"
 #include "framework/dbutils.h"
 #include "framework/orvdate.h"
-#include "platform/rtl/casemap.h"
 #include "platform/ui/ui.h"
-
-std::wstring ReportUpper(const std::wstring &text)
-{
-    // A U+FEFF at the very start (a byte-order mark carried into a cell) has always been left out.
-    const std::wstring_view view = text;
-    return rtl::UpperCase(view.starts_with(L'\uFEFF') ? view.substr(1) : view);
-}
 
 std::wstring ReportTrim(const std::wstring &text)
 {
@@ -139,7 +132,7 @@ bool ReportRun::ProcessBook(SpreadsheetBook *book)
 
 static bool LessIgnoringCase(const std::wstring &a, const std::wstring &b)
 {
-    std::wstring ua = ReportUpper(a), ub = ReportUpper(b);
+    std::wstring ua = run::Upper(a), ub = run::Upper(b);
     if (ua != ub)
         return ua < ub;
     return a < b;

@@ -5,6 +5,7 @@
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/text_case.h"
 #include "app/run/table_prototypes.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
@@ -114,7 +115,7 @@ ReportRun::Counts ReportRun::CountPeriodicity(SpreadsheetSheet *sheet, int rowLi
     Counts counts;
     for (int j = nFirstDataRow; j < rowLimit; ++j) {
         std::wstring text =
-            sheet->KindOfCell(j, 7) == CELLKIND_TEXT ? ReportUpper(sheet->TextOfCell(j, 7)) : std::wstring();
+            sheet->KindOfCell(j, 7) == CELLKIND_TEXT ? run::Upper(sheet->TextOfCell(j, 7)) : std::wstring();
         if (text.find(L"MENS") != std::wstring::npos)
             ++counts.monthly;
         else if (text.find(L"TRIM") != std::wstring::npos)

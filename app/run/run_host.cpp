@@ -1,46 +1,22 @@
 // The run log every host keeps for its runs, and the names of the runs' logs.
 #include "app/run/run_host.h"
 
-#include <filesystem>
-
 #include "framework/logdatev.h"
-#include "platform/rtl/text.h"
+#include "platform/rtl/wide_path.h"
 
 namespace run {
 
 std::wstring LogPath(const std::wstring &folder, LogKind kind, const std::wstring &reportType)
 {
-    std::wstring name;
-    switch (kind) {
-    case LogKind::Accounting:
-        name = L"ECONT_" + reportType;
-        break;
-    case LogKind::Declarations:
-        name = L"EDICH_" + reportType;
-        break;
-    case LogKind::MasterData:
-        name = L"IMP_Anagrafiche";
-        break;
-    case LogKind::WorkingTimes:
-        name = L"IMP_Tempistica";
-        break;
-    case LogKind::Fees:
-        name = L"IMP_Competenze";
-        break;
-    case LogKind::UpdateDates:
-        name = L"IMP_DateAggiornamento";
-        break;
-    case LogKind::ExternalClients:
-        name = L"IMP_Clienti_Esterni";
-        break;
-    case LogKind::ExternalUpdateDates:
-        name = L"IMP_DateAggiornamento_Esterni";
-        break;
-    }
-    // The path crosses over as its UTF-8 bytes: the library's own wide conversion follows the
-    // C++ global locale, which stays "C" here and refuses every letter outside ASCII.
-    const std::filesystem::path path = std::filesystem::path(rtl::Narrow(folder)) / rtl::Narrow(name + L".LOG");
-    return rtl::Widen(path.string());
+    // By LogKind, in its order; the report's two carry the report type after their prefix.
+    static const wchar_t *const kNames[] = {L"ECONT_",         L"EDICH_",
+                                            L"IMP_Anagrafiche", L"IMP_Tempistica",
+                                            L"IMP_Competenze", L"IMP_DateAggiornamento",
+                                            L"IMP_Clienti_Esterni", L"IMP_DateAggiornamento_Esterni"};
+    std::wstring name = kNames[static_cast<int>(kind)];
+    if (kind == LogKind::Accounting || kind == LogKind::Declarations)
+        name += reportType;
+    return WideOfPath(PathOfW(folder) / PathOfW(name + L".LOG"));
 }
 
 } // namespace run

@@ -15,7 +15,7 @@
 #include "platform/rtl/format.h"
 #include "platform/ui/ui.h"
 #include "ui_zt_interface_frm.h"
-#include "wide_path.h"
+#include "platform/rtl/wide_path.h"
 #include "window_rules.h"
 #include "zt_interface_frm.h"
 

@@ -10,7 +10,7 @@
 #include "framework/winstepper.h"
 #include "platform/ui/ui.h"
 #include "ui_zt_interface_frm.h"
-#include "wide_path.h"
+#include "platform/rtl/wide_path.h"
 #include "zt_interface_frm.h"
 
 void TfrmMain::PageControlChange(QObject *sender)

@@ -65,9 +65,9 @@ protected:
 
     // The run of the accessory page's file kind on the workbook, with a fresh memo (the page's
     // second step clears it); its result (the wizard goes on only after true).
-    bool RunAccessory(int kind, const fs::path &file) { return RunAccessory(kind, AccessorySettings(kind, file)); }
-    bool RunAccessory(int kind, const ImportSettings &s)
+    bool RunAccessory(int kind, const fs::path &file)
     {
+        const ImportSettings s = AccessorySettings(kind, file);
         host.memo.clear();
         switch (kind) {
         case kFileMasterData:

@@ -1,7 +1,7 @@
 #pragma once
 // A host for runs without a window: the run log written for real (the base keeps it), the memo
-// kept as lines, the counters and the busy state kept as values, a hook at every message pump
-// and a stop request the test raises.
+// kept as lines, the progress bar dropped, the counters and the busy state kept as values, a
+// hook at every message pump and a stop request the test raises.
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,12 +20,7 @@ public:
             memo.push_back(text.substr(start, end - start));
         memo.push_back(text.substr(start));
     }
-    void Progress(int position, int maximum) override
-    {
-        if (maximum >= 0)
-            progressMax = maximum;
-        progress = position < 0 ? 0 : position > progressMax ? progressMax : position;
-    }
+    void Progress(int, int) override {}
     void ShowTotalRows(int rows) override { totalRows = rows; }
     void ShowDoneRows(int rows) override { doneRows = rows; }
     void DoneRowsFromTotal() override { doneRows = totalRows; }
@@ -56,7 +51,6 @@ public:
     }
 
     std::vector<std::string> memo;
-    int progress = 0, progressMax = 0;
     int totalRows = -1, doneRows = -1;
     bool busy = false;
     bool stopRequested = false;

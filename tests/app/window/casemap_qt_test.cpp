@@ -4,8 +4,8 @@
 
 #include <QString>
 
-#include "app/report/report.h"
 #include "app/imports/import_support.h"
+#include "app/run/text_case.h"
 #include "platform/rtl/casemap.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST(CaseMapAsQt, RunHelpersAsBefore)
         const QString before = QString::fromWCharArray(t.data(), static_cast<qsizetype>(t.size()));
         EXPECT_EQ(imports::Upper(t), before.toUpper().toStdWString());
         EXPECT_EQ(imports::Lower(t), before.toLower().toStdWString());
-        EXPECT_EQ(ReportUpper(t), QString::fromStdWString(t).toUpper().toStdWString());
+        EXPECT_EQ(run::Upper(t), QString::fromStdWString(t).toUpper().toStdWString());
     }
     EXPECT_EQ(imports::Upper(L"\uFEFFcodice"), L"CODICE");
 }

@@ -9,7 +9,6 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <vector>
 
 #include "form_fixture.h"

@@ -87,9 +87,9 @@ TEST_F(ImportTest, ExternalUpdateDatesFromThePage)
          "CREATE TABLE DateAggiornamento (Codice TEXT, Esterno TEXT, DataAggio TEXT, DataIn TEXT);");
     const fs::path tank = root / "tank";
     fs::create_directories(tank);
-    for (const char *name : {"a", "b"})
-        fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_est" + (name[0] == 'a' ? "A" : "B") + ".xlsx",
-                      tank / (std::string(name) + "PN.xlsx"));
+    for (const char *letter : {"A", "B"})
+        fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_est" + letter + ".xlsx",
+                      tank / (std::string(letter) + "PN.xlsx"));
     f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
     f->cboExternalExt->setCurrentIndex(1); // XLSX
     user.QueueFolder(rtl::Widen(tank.string()));
