@@ -67,6 +67,9 @@ public:
     virtual bool OpenMasterDetail(int detail, int master, const char *statement);
     // Runs the statement finished by slot index's builder (execute mode, errors shown, own transaction).
     virtual bool RunBuiltStatement(int index);
+    // Makes the database file alone hold every commit so far (a backup may copy only the file);
+    // false when part of it stays in the database's own log for now. Nothing to do here.
+    virtual bool Checkpoint() { return true; }
 
     bool IsConnected() const { return connected_; }
     void SetActiveQuery(int i);

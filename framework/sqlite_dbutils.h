@@ -34,6 +34,7 @@ public:
     // As the base, but the values are bound to the statement rather than written into its
     // text: the row loops run one statement shape per row, parsed once and kept prepared.
     bool RunBuiltStatement(int index) override;
+    bool Checkpoint() override { return conn_.Checkpoint(); }
 
     db::Connection &Connection() { return conn_; }
 

@@ -63,10 +63,15 @@ bool leadingInteger(const wchar_t *t, int32_t &value)
 
 OrvXLS_Reader::OrvXLS_Reader() : buffer(256, L'\0') {}
 
-OrvXLS_Reader::~OrvXLS_Reader()
+OrvXLS_Reader::~OrvXLS_Reader() { releaseBook(); }
+
+void OrvXLS_Reader::releaseBook()
 {
-    if (book)
+    if (book && ownsBook)
         book->Dispose();
+    book = nullptr;
+    sheet = nullptr;
+    ownsBook = true;
 }
 
 void OrvXLS_Reader::SetBufferSize(int n)
@@ -81,11 +86,7 @@ bool OrvXLS_Reader::Open(const std::wstring &path, int sheetIndex)
 {
     text = path;
     loadError.clear();
-    if (book) {
-        book->Dispose();
-        book = nullptr;
-        sheet = nullptr;
-    }
+    releaseBook();
     book = CreateBookForPath(path);
     if (!book) {
         ui::ShowError(L"Apertura file Excel fallita");
@@ -96,6 +97,15 @@ bool OrvXLS_Reader::Open(const std::wstring &path, int sheetIndex)
         loadError = book->ErrorText();
         return false;
     }
+    return SelectSheet(sheetIndex);
+}
+
+bool OrvXLS_Reader::Attach(SpreadsheetBook *loaded, int sheetIndex)
+{
+    releaseBook();
+    loadError.clear();
+    book = loaded;
+    ownsBook = false;
     return SelectSheet(sheetIndex);
 }
 

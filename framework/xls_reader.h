@@ -25,6 +25,9 @@ public:
     // Creates and loads the workbook, then selects the sheet. A load failure returns false
     // without a message box; LoadError then holds the cause.
     bool Open(const std::wstring &path, int sheetIndex);
+    // Reads the sheet of a workbook loaded elsewhere; the reader does not own it, and it must
+    // outlive the reads. False when the workbook has no such sheet.
+    bool Attach(SpreadsheetBook *loaded, int sheetIndex);
     bool SelectSheet(int index);
     // kind: 0 text, 1 integer, 2 real, 3 date. A negative row reads the current row.
     bool ReadCell(int row, int col, int kind);
@@ -48,8 +51,10 @@ public:
     OrvDate dateValue;
     std::wstring text;                    // the path, then the last text read or message built
     std::wstring loadError;
+    bool ownsBook = true;
 
 private:
+    void releaseBook();
     bool readCell(int row, int col, int kind);
     bool fromBuffer(int kind);
     void setBuffer(const std::wstring &s);

@@ -24,7 +24,7 @@ constexpr size_t kShortChars = 61;
 MasterDataImport::MasterDataImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
     : ImportRun(settings, &db, host,
                 {.summaryName = L"File delle Anagrafiche",
-                 .log = run::LogKind::MasterData,
+                 .logName = L"IMP_Anagrafiche",
                  .logTitle = L"FASE DI IMPORTAZIONE ANAGRAFICHE",
                  .slot = kSlot,
                  .table = L"Anagrafiche",

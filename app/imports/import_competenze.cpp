@@ -28,7 +28,7 @@ bool UpperHas(const std::wstring &text, const wchar_t *what) { return Upper(text
 FeesImport::FeesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
     : ImportRun(settings, &db, host,
                 {.summaryName = L"File delle competenze",
-                 .log = run::LogKind::Fees,
+                 .logName = L"IMP_Competenze",
                  .logTitle = L"FASE DI IMPORTAZIONE COMPETENZE",
                  .slot = kSlot,
                  .table = L"Competenze",
@@ -44,11 +44,10 @@ ImportRun::Start FeesImport::FindStart()
     SetProgress(1, nRowLimit + 1);
     ShowTotalRows(nRowLimit);
     ShowDoneRows(0);
-    writeRefused_ = false;
-    if (FindCompetenzeStart())
-        return Start::Rows;
-    return writeRefused_ ? Start::NotWritten : Start::NoRows;
+    return FindCompetenzeStart() ? Start::Built : Start::NoRows;
 }
+
+ImportRun::Row FeesImport::BuiltRow() const { return firstBuilt_ ? Row::Insert : Row::Skip; }
 
 ImportRun::Row FeesImport::ImportRow()
 {
@@ -114,28 +113,16 @@ bool FeesImport::FindCompetenzeStart()
             nFeesSearchCol = 8;
             nFeesAmountCol = 10;
         }
-        std::wstring code;
-        if (!ParseCompetenzeSubject(&code))
+        if (!ParseCompetenzeSubject(nullptr))
             continue;
         const double amount = ReadCommessaTotal();
         // The listing is accepted: its first subject is the first row written. An amount SQL
         // cannot hold costs that row alone, as it would any later one; the run goes on after
         // its total row.
-        const bool finite = FiniteOrRejected(amount, nFeesAmountCol);
-        if (!BeginWriting(procedure_.tables)) {
-            writeRefused_ = true;
-            return false;
-        }
-        if (!finite)
-            return true;
-        OrvQueryBase *q = Query();
-        q->AddReal(L"Fatturato", amount, false);
-        q->AddNow(L"DataIn", 0);
-        if (db_->RunBuiltStatement(kSlot))
-            return true;
-        AbandonWriting();
-        LogLine(rtl::FormatW(L"[E] Impossibile inserire il soggetto (%s): query errata", code.c_str()), kError);
-        return false;
+        firstBuilt_ = FiniteOrRejected(amount, nFeesAmountCol);
+        if (firstBuilt_)
+            Query()->AddReal(L"Fatturato", amount, false);
+        return true;
     }
     LogLine(L"(E)Nelle prime 15 righe del foglio in caricamento non è stato identificato alcun codice cliente",
             kError);

@@ -1,14 +1,18 @@
 // The update-dates import: for each client code the date its books were last brought up to
 // date, into the table DateAggiornamento, from one workbook or from the external files list.
+#include "framework/apex.h"
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
 #include "import_support.h"
 #include "imports.h"
+#include "platform/database/database.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/text.h"
 #include "platform/spreadsheet/spreadsheet.h"
 #include "platform/ui/ui.h"
 
 using namespace imports;
+using run::kInfo;
 
 namespace {
 constexpr int kSlot = 0;
@@ -19,7 +23,7 @@ constexpr size_t kCodeChars = 127;
 UpdateDatesImport::UpdateDatesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
     : ImportRun(settings, &db, host,
                 {.summaryName = L"File delle date di aggiornamento",
-                 .log = run::LogKind::UpdateDates,
+                 .logName = L"IMP_DateAggiornamento",
                  .logTitle = L"FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO",
                  .slot = kSlot,
                  .table = L"DateAggiornamento",
@@ -32,7 +36,7 @@ bool UpdateDatesImport::ImportDateAggiornamento(bool oneWorkbook)
     // The external files add their rows to the table as it stands, under a log of their own.
     procedure_.overList = !oneWorkbook;
     if (!oneWorkbook) {
-        procedure_.log = run::LogKind::ExternalUpdateDates;
+        procedure_.logName = L"IMP_DateAggiornamento_Esterni";
         procedure_.logTitle = L"FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI";
         procedure_.tables.clear();
     }
@@ -56,7 +60,11 @@ bool UpdateDatesImport::Ready()
     return true;
 }
 
-ImportRun::Start UpdateDatesImport::FindStart() { return FindFirstDataRow(true) ? Start::Rows : Start::NoRows; }
+ImportRun::Start UpdateDatesImport::FindStart()
+{
+    alreadyStored_ = 0;
+    return FindFirstDataRow(true) ? Start::Rows : Start::NoRows;
+}
 
 void UpdateDatesImport::BeforeRows()
 {
@@ -71,6 +79,33 @@ void UpdateDatesImport::AfterRows(bool)
 {
     SetProgressPosition(nRowLimit);
     DoneRowsFromTotal();
+    if (alreadyStored_ > 0) {
+        const std::wstring line =
+            rtl::FormatW(L"%s: %d righe già presenti nella tabella (stesso codice e stessa data) non accodate di nuovo",
+                         SummaryName().c_str(), alreadyStored_);
+        LogLine(line, kInfo);
+        Memo(line);
+    }
+}
+
+std::wstring UpdateDatesImport::RefusalOfRows(int inserted) const
+{
+    if (inserted > 0)
+        return {};
+    return L"File delle date di aggiornamento: nessuna riga riporta un codice cliente e una data di aggiornamento "
+           L"validi: il file non è un file delle date di aggiornamento";
+}
+
+bool UpdateDatesImport::AlreadyStored(const std::wstring &code, const std::wstring &date)
+{
+    // Codes are compared as the report looks them up.
+    const std::string sql = rtl::Narrow(rtl::FormatW(
+        L"SELECT 1 FROM DateAggiornamento WHERE Codice='%s' COLLATE NOCASE AND DataAggio='%s' LIMIT 1",
+        QuoteSqlText(code).c_str(), QuoteSqlText(date).c_str()));
+    db::ResultSet rows;
+    if (!db_->Connection().Query(sql, rows))
+        return false; // the INSERT that follows meets the same fault and says it
+    return rows.RowCount() > 0;
 }
 
 bool UpdateDatesImport::ImportDateAggiornamentoRow()
@@ -112,8 +147,15 @@ bool UpdateDatesImport::ImportDateAggiornamentoRow()
         LogRowOutcome(L"Manca la data di aggiornamento oppure non è corretta", true);
         return false;
     }
+    const std::wstring date = date_.FormatW(L"AAAA-MM-GG");
+    // The external files add to what is stored: the same file given twice, or a date two files
+    // share, must not store a client's date twice.
+    if (procedure_.overList && AlreadyStored(code, date)) {
+        ++alreadyStored_;
+        return false;
+    }
     if (s_.externalMode)
         q->AddText(L"Esterno", L"E", false);
-    q->AddText(L"DataAggio", date_.FormatW(L"AAAA-MM-GG"), false);
+    q->AddText(L"DataAggio", date.c_str(), false);
     return true;
 }

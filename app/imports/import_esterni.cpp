@@ -9,13 +9,28 @@
 #include "platform/ui/ui.h"
 
 using run::kError;
+using run::kInfo;
+
+namespace {
+const wchar_t *const kNotAppended = L"Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato";
+
+// "E7" for row 6, column 4.
+std::wstring CellName(int row, int col)
+{
+    std::wstring letters;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), static_cast<wchar_t>(L'A' + (c - 1) % 26));
+    return letters + std::to_wstring(row + 1);
+}
+} // namespace
 
 ExternalClientsAppend::ExternalClientsAppend(const ImportSettings &settings, ImportHost &host)
     : ImportRun(settings, nullptr, host,
                 {.summaryName = L"Files delle contabilità esterne",
-                 .log = run::LogKind::ExternalClients,
+                 .logName = L"IMP_Clienti_Esterni",
                  .logTitle = L"FASE DI ACCODAMENTI DATI DEI CLIENTI ESTERNI",
                  .overList = true,
+                 .skipUnreadable = true,
                  .showRow = false})
 {
 }
@@ -24,10 +39,22 @@ bool ExternalClientsAppend::BeforeList()
 {
     if (OpenGenerale())
         return true;
-    ui::ShowError(L"Errore in apertura del file GENERALE_XXXX");
+    // A declined question or a refused sheet has been said already: the file did open.
+    if (!declined_ && !refused_)
+        ui::ShowError(L"Errore in apertura del file GENERALE_XXXX");
+    const std::wstring line = declined_ ? L"Accodamento annullato dall'utente: il file 'Generale' non è stato modificato"
+                                        : kNotAppended;
+    LogLine(line, declined_ ? kInfo : kError);
+    Memo(line);
     generalSheet_ = nullptr;
     general_.reset();
     return false;
+}
+
+void ExternalClientsAppend::SummaryEntry(const std::wstring &entry, bool claimsStored)
+{
+    // The rows reach the general workbook only with its save, after the last file.
+    held_.push_back({entry, claimsStored});
 }
 
 bool ExternalClientsAppend::AfterList(bool ok)
@@ -44,8 +71,13 @@ bool ExternalClientsAppend::AfterList(bool ok)
             ok = false;
         }
     }
+    // A file's "importato regolarmente" is said only of rows the saved workbook holds.
+    for (const HeldEntry &e : held_)
+        if (ok || !e.claimsStored)
+            Memo(e.text);
+    held_.clear();
     if (!ok)
-        Memo(L"Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato");
+        Memo(kNotAppended);
     generalSheet_ = nullptr;
     general_.reset();
     return ok;
@@ -82,11 +114,32 @@ bool ExternalClientsAppend::OpenGenerale()
             break;
         }
     }
+    // The rows go where the data end: a value below them (a totals row, a note) would be
+    // overwritten without a word, so the append is refused before anything is read.
+    if (const std::wstring cell = FirstValueBelowData(); !cell.empty()) {
+        const std::wstring text = rtl::FormatW(
+            L"Il file 'Generale' contiene valori sotto l'ultima riga dei dati (cella %s): le righe accodate li "
+            L"sovrascriverebbero.\r\nSposta o cancella quei valori e ripeti l'accodamento",
+            cell.c_str());
+        ui::ShowError(text);
+        LogLine(text, kError);
+        refused_ = true;
+        return false;
+    }
     if (!CheckGeneraleEsterni()) {
-        LogLine(L"Importazione file esterni: controlli preliminari non superati", kError);
+        declined_ = true;
         return false;
     }
     return true;
+}
+
+std::wstring ExternalClientsAppend::FirstValueBelowData() const
+{
+    for (int r = nGeneralNextRow; r < nGeneralRowLimit; ++r)
+        for (const spreadsheet::Cell &cell : generalSheet_->CellsInRow(r))
+            if (cell.kind != spreadsheet::CellKind::Empty && cell.kind != spreadsheet::CellKind::Blank)
+                return CellName(r, static_cast<int>(cell.col));
+    return {};
 }
 
 bool ExternalClientsAppend::CheckGeneraleEsterni()

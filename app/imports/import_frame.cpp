@@ -26,6 +26,7 @@ using run::kWarning;
 
 namespace {
 const wchar_t *const kNothingChanged = L"Importazione non eseguita: i dati memorizzati non sono stati modificati.";
+const wchar_t *const kStopped = L"Importazione interrotta dall'utente";
 } // namespace
 
 ImportRun::ImportRun(const ImportSettings &settings, OrvSQLite_DBUtils *db, ImportHost &host, Procedure procedure)
@@ -48,7 +49,7 @@ bool ImportRun::Run() { return procedure_.overList ? RunList() : RunOne(); }
 
 bool ImportRun::OpenRunLog()
 {
-    return host_.OpenLog(run::LogPath(s_.logFolder, procedure_.log), procedure_.logTitle);
+    return host_.OpenLog(run::LogPath(s_.logFolder, procedure_.logName), procedure_.logTitle);
 }
 
 bool ImportRun::RunOne()
@@ -61,12 +62,14 @@ bool ImportRun::RunOne()
         ReleaseSource();
         return false;
     }
+    errorsBefore_ = warningsBefore_ = 0;
     if (!Ready()) {
         ReleaseSource();
         return false;
     }
     const Outcome outcome = RunSource();
-    // A run that failed or was stopped leaves its log open, as far as it went.
+    // A run that failed or was stopped leaves its log open, as far as it went: the lines are in
+    // the file already, and the next run's opening closes it.
     if (outcome == Outcome::Done || outcome == Outcome::NotWritten)
         host_.CloseLog();
     return outcome == Outcome::Done;
@@ -80,12 +83,35 @@ bool ImportRun::RunList()
     }
     if (!OpenRunLog())
         return false;
-    if (!BeforeList())
+    if (!BeforeList()) {
+        host_.CloseLog();
         return false;
+    }
     bool ok = true;
     for (const ImportSettings::ExternalFile &file : s_.externalFiles) {
         listFile_ = &file;
-        if (!Ready() || !OpenSource(file.path) || RunSource() != Outcome::Done) {
+        // Each file's summary counts its own lines, not those of the files before it.
+        errorsBefore_ = host_.LogErrors();
+        warningsBefore_ = host_.LogWarnings();
+        Outcome outcome = Outcome::Failed;
+        if (Ready()) {
+            if (OpenSource(file.path)) {
+                outcome = RunSource();
+            } else if (procedure_.skipUnreadable) {
+                // One file that is no workbook costs only itself: it is named, the others go on.
+                const std::wstring text =
+                    rtl::FormatW(L"File %s: non leggibile (%s) => saltato, le sue righe non sono state accodate",
+                                 file.path.c_str(), openError_.c_str());
+                LogLine(text, kError);
+                Memo(text);
+                continue;
+            }
+        }
+        if (outcome == Outcome::Stopped) {
+            ok = false; // the stop has been said; the files after it are not read
+            break;
+        }
+        if (outcome != Outcome::Done) {
             const std::wstring text = rtl::FormatW(L"Importazione fallita! File: %s", file.name.c_str());
             LogLine(text, kError);
             ui::ShowError(text);
@@ -101,6 +127,7 @@ bool ImportRun::RunList()
 ImportRun::Outcome ImportRun::RunSource()
 {
     SetProgressPosition(0);
+    inserted_ = 0;
     if (OrvQueryBase *q = Query())
         q->SetTable(procedure_.table);
 
@@ -109,36 +136,48 @@ ImportRun::Outcome ImportRun::RunSource()
         ReleaseSource();
         return Outcome::Failed;
     }
-    if (start == Start::NotWritten) {
-        WritingRefused();
-        return Outcome::NotWritten;
-    }
-    const bool looped = start == Start::Rows;
+    const bool looped = start == Start::Rows || start == Start::Built;
     if (looped) {
         if (db_ && !writing_ && !BeginWriting(procedure_.tables)) {
             WritingRefused();
             return Outcome::NotWritten;
         }
-        BeforeRows();
-        EnterImportLoop();
-        while (nRow < nRowLimit) {
-            if (RowTopStopsRun())
+        bool go = true;
+        if (start == Start::Built && BuiltRow() == Row::Insert)
+            go = InsertBuiltRow();
+        if (go) {
+            BeforeRows();
+            EnterImportLoop();
+            bool stopped = false;
+            go = RunRows(stopped);
+            if (stopped)
                 return Outcome::Stopped;
-            if (OrvQueryBase *q = Query())
-                q->Reset(false);
-            const Row row = ImportRow();
-            if (row == Row::Last)
-                break;
-            if (row == Row::Insert && !InsertBuiltRow()) {
-                AbandonWriting();
-                break;
-            }
-            ++nRow;
         }
+        if (!go)
+            AbandonWriting();
     }
     AfterRows(looped);
     EndImportRun();
     return Outcome::Done;
+}
+
+bool ImportRun::RunRows(bool &stopped)
+{
+    while (nRow < nRowLimit) {
+        if (RowTopStopsRun()) {
+            stopped = true;
+            return false;
+        }
+        if (OrvQueryBase *q = Query())
+            q->Reset(false);
+        const Row row = ImportRow();
+        if (row == Row::Last)
+            break;
+        if (row == Row::Insert && !InsertBuiltRow())
+            return false;
+        ++nRow;
+    }
+    return true;
 }
 
 // ---- workbook ----
@@ -147,13 +186,18 @@ bool ImportRun::OpenImportWorkbook(const std::wstring &path)
 {
     ReleaseWorkbook();
     written_ = false;
+    openError_.clear();
     book_.reset(CreateBookForPath(path));
     if (!book_) {
+        openError_ = L"cartella di lavoro non creata";
         ui::ShowError(L"Apertura file di importazione fallita");
         return false;
     }
     // An import never saves the workbook it reads: it is loaded without what a save would need.
     if (!book_->LoadFileForReading(path) || (sheet_ = book_->SheetAt(0)) == nullptr) {
+        openError_ = book_->ErrorText();
+        if (openError_.empty())
+            openError_ = L"la cartella di lavoro non ha fogli";
         ReleaseWorkbook();
         ui::ShowError(L"Apertura file di importazione fallita");
         return false;
@@ -232,6 +276,17 @@ bool ImportRun::FinishWriting()
 {
     if (!writing_)
         return false;
+    // A replacing run whose rows are not of the kind it imports must not take the place of what
+    // is stored (a master-data workbook given as working times, say).
+    if (!procedure_.tables.empty()) {
+        const std::wstring refusal = RefusalOfRows(inserted_);
+        if (!refusal.empty()) {
+            AbandonWriting();
+            LogLine(refusal, kError);
+            ui::ShowError(refusal + L"\r\n" + kNothingChanged);
+            return false;
+        }
+    }
     writing_ = false;
     bool ok = true;
     for (const auto &[table, lines] : indexes_)
@@ -247,7 +302,17 @@ bool ImportRun::FinishWriting()
         return false;
     }
     written_ = true;
+    // Committed rows may sit in the write-ahead log until far later; the database file alone
+    // must hold them. Should the copy wait on another reader, the rows stay safe in the log.
+    (void)db_->Checkpoint();
     return true;
+}
+
+std::wstring ImportRun::RefusalOfRows(int inserted) const
+{
+    if (inserted > 0)
+        return {};
+    return rtl::FormatW(L"%s: nessuna riga del file è stata importata", procedure_.summaryName);
 }
 
 void ImportRun::AbandonWriting()
@@ -291,14 +356,17 @@ void ImportRun::WritingRefused()
 
 void ImportRun::SayNotImported()
 {
-    // A file of a list is named, so that the user knows which one to look at again.
-    const std::wstring line =
-        !listFile_
-            ? rtl::FormatW(L"%s NON importato: i dati già memorizzati non sono stati modificati", procedure_.summaryName)
-            : rtl::FormatW(L"%s '%s' NON importato: i dati già memorizzati non sono stati modificati",
-                           procedure_.summaryName, listFile_->name.c_str());
+    const std::wstring line = rtl::FormatW(L"%s NON importato: i dati già memorizzati non sono stati modificati",
+                                           SummaryName().c_str());
     LogLine(line, kInfo);
     Memo(line);
+}
+
+std::wstring ImportRun::SummaryName() const
+{
+    // A file of a list is named, so that the user knows which one each line speaks of.
+    return !listFile_ ? std::wstring(procedure_.summaryName)
+                      : rtl::FormatW(L"%s '%s'", procedure_.summaryName, listFile_->name.c_str());
 }
 
 OrvQueryBase *ImportRun::Query() const { return db_ && procedure_.slot >= 0 ? db_->Query(procedure_.slot) : nullptr; }
@@ -308,8 +376,10 @@ bool ImportRun::InsertBuiltRow()
     OrvQueryBase *q = Query();
     if (q)
         q->AddNow(L"DataIn", 0);
-    if (q && db_->RunBuiltStatement(procedure_.slot))
+    if (q && db_->RunBuiltStatement(procedure_.slot)) {
+        ++inserted_;
         return true;
+    }
     LogLine(rtl::FormatW(L"Errore bloccante sulla query di inserimento alla riga %d", nRow + 1), kError);
     return false;
 }
@@ -328,17 +398,17 @@ bool ImportRun::LogRowOutcome(const std::wstring &text, bool isError)
 
 void ImportRun::ReportImportResult(const wchar_t *name)
 {
-    const int errors = host_.LogErrors();
-    const int warnings = host_.LogWarnings();
+    const int errors = host_.LogErrors() - errorsBefore_;
+    const int warnings = host_.LogWarnings() - warningsBefore_;
     const bool stored = written_ || !db_;
     if (errors > 0 || warnings > 0) {
         std::wstring text = rtl::FormatW(L"Importazione %s CON ERRORI\r\nSi sono verificati Errori (%d) e/o Warnings(%d)",
                                          name, errors, warnings);
         LogLine(text, kInfo);
         text += L"\r\nControlla il file LOG";
-        Memo(MemoLines(text));
+        SummaryEntry(MemoLines(text), false);
     } else if (stored) {
-        Memo(rtl::FormatW(L"%s importato regolarmente", name));
+        SummaryEntry(rtl::FormatW(L"%s importato regolarmente", name), true);
     }
     if (!stored)
         SayNotImported();
@@ -381,12 +451,17 @@ bool ImportRun::RowTopStopsRun()
     if (ui::Current().MessageBox(L"Richiesta di arresto rilevata", L"Interrompo l'elaborazione?",
                                  ui::Icon::Question, ui::Buttons::YesNo) != ui::Answer::Yes)
         return false;
-    // A confirmed stop keeps the rows processed so far.
-    const bool stored = !writing_ || FinishWriting();
+    // A stopped run stores none of its rows: half a table in place of the whole one stored
+    // before would pass for the office's data. Files of a list finished before stay written.
+    AbandonWriting();
     LeaveImportLoop();
     ReleaseSource();
-    if (!stored)
-        SayNotImported();
+    std::wstring line = listFile_ ? listFile_->name + L": " + kStopped : std::wstring(kStopped);
+    if (db_)
+        line += L": i dati già memorizzati non sono stati modificati";
+    // A warning, so that the log that tells of it is kept.
+    LogLine(line, kWarning);
+    Memo(line);
     return true;
 }
 
@@ -398,7 +473,7 @@ void ImportRun::EndImportRun()
         FinishWriting();
     ReleaseSource();
     LeaveImportLoop();
-    ReportImportResult(procedure_.summaryName);
+    ReportImportResult(SummaryName().c_str());
 }
 
 void ImportRun::SetProgress(int position, int maximum)

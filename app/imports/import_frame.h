@@ -12,8 +12,11 @@
 // Writing: a run reads and checks its workbook first; only an accepted workbook starts writing,
 // and then into one transaction held until the run ends. The tables a run replaces are dropped
 // and re-created from their prototypes inside that transaction, their plain indexes built after
-// the rows. A refused or declined workbook, a blocking row error, a failed commit or a kill
-// leaves every stored table exactly as it was: the transaction is rolled back, or never committed.
+// the rows. A refused or declined workbook, a blocking row error, a stop the user confirms, a
+// workbook whose rows turn out not to be of the kind the run imports, a failed commit or a kill
+// leaves every stored table exactly as it was: the transaction is rolled back, or never
+// committed. A run that committed copies the database's write-ahead log into the database file,
+// so that the file alone (an office's backup copies just that) holds what the run stored.
 #include <memory>
 #include <span>
 #include <string>
@@ -66,8 +69,9 @@ public:
     ImportRun(const ImportRun &) = delete;
     ImportRun &operator=(const ImportRun &) = delete;
 
-    // The summary of the run that ends, from the log's counts: "%s importato regolarmente", or
-    // the "CON ERRORI" lines; a run whose rows were not stored says so instead of "regolarmente".
+    // The summary of the run that ends, from the log's counts of this run (of this file, for a
+    // file of the list): "%s importato regolarmente", or the "CON ERRORI" lines; a run whose rows
+    // were not stored says so instead of "regolarmente".
     void ReportImportResult(const wchar_t *name);
     // search true: finds the first data row of the sheet into nRow; false: whether nRow is one.
     bool FindFirstDataRow(bool search);
@@ -87,9 +91,10 @@ protected:
     // How a procedure runs in the frame.
     struct Procedure {
         const wchar_t *summaryName;  // how the summary and the memo name what the run imports
-        run::LogKind log;
+        const wchar_t *logName;      // its log file, without the extension
         const wchar_t *logTitle;
         bool overList = false;       // every file of the external list, under one log
+        bool skipUnreadable = false; // ... a file of which that cannot be read is left out, named
         int slot = -1;               // the query slot of its INSERTs; -1: it writes no table
         const wchar_t *table = L"";  // the table its INSERTs name
         std::vector<Table> tables = {}; // re-created for its rows; none: the rows are added
@@ -112,27 +117,38 @@ protected:
     // The source of the rows: sheet 0 of the workbook, unless the procedure reads otherwise.
     virtual bool OpenSource(const std::wstring &path) { return OpenImportWorkbook(path); }
     virtual void ReleaseSource() { ReleaseWorkbook(); }
-    // The start of the rows of the open source. Rows: nRow on the first row to handle. NoRows:
-    // the workbook was refused or declined, as already said: the run ends regularly with its
-    // summary. Failed: the run ends at once, as already said. NotWritten: the procedure began
-    // writing itself, and that failed.
-    enum class Start { Rows, NoRows, Failed, NotWritten };
+    // The start of the rows of the open source. Rows: nRow on the first row to handle. Built:
+    // the search has read the first row itself (BuiltRow says whether its INSERT is built), the
+    // rows go on from nRow. NoRows: the workbook was refused or declined, as already said: the
+    // run ends regularly with its summary. Failed: the run ends at once, as already said.
+    enum class Start { Rows, Built, NoRows, Failed };
     virtual Start FindStart() = 0;
     // Before the first row, the writing begun: the progress bar and the counters.
     virtual void BeforeRows() {}
     // The row nRow. Insert: its INSERT is built; Skip: nothing to insert; Last: the rows end here.
     enum class Row { Insert, Skip, Last };
     virtual Row ImportRow() = 0;
+    // After Start::Built: Insert when the first row's INSERT is built, Skip when it was refused.
+    virtual Row BuiltRow() const { return Row::Skip; }
+    // After the rows of a run that replaces its tables, with the number of rows it inserted: why
+    // the workbook is refused as not of the kind the run imports (its rows are then rolled back),
+    // or nothing when the rows may replace what is stored. By default a workbook that gave no
+    // row at all is refused.
+    virtual std::wstring RefusalOfRows(int inserted) const;
     // After the rows (looped) or in place of them: the progress bar and the counters.
     virtual void AfterRows(bool /*looped*/) {}
+    // One entry of the run's summary for the memo; claimsStored: it says the rows were stored.
+    // A procedure that stores its rows only after the whole list may hold the entries back.
+    virtual void SummaryEntry(const std::wstring &entry, bool /*claimsStored*/) { Memo(entry); }
     // Around the files of a list: before the first (false: the run ends, as already said) and
     // after the last (ok: every file went in); the run's result.
     virtual bool BeforeList() { return true; }
     virtual bool AfterList(bool ok) { return ok; }
 
     // Loads the workbook of the path (sheet 0) into the run; "Apertura file di importazione
-    // fallita" and false when it cannot be loaded.
+    // fallita" and false when it cannot be loaded, the cause then in OpenError().
     bool OpenImportWorkbook(const std::wstring &path);
+    const std::wstring &OpenError() const { return openError_; }
     void ReleaseWorkbook();
     SpreadsheetBook *Book() const { return book_.get(); }
     SpreadsheetSheet *Sheet() const { return sheet_; }
@@ -143,14 +159,12 @@ protected:
     std::wstring CellText(int row, int col) const;
     double CellNumber(int row, int col) const;
 
-    // Starts writing: the held transaction, in which each table is dropped and re-created from
-    // its prototype. False after the one box that says why nothing was written (or the
-    // prototype's own boxes).
-    bool BeginWriting(const std::vector<Table> &tables);
     // Rolls back whatever the run wrote.
     void AbandonWriting();
     // The line of the log and the memo for a run whose rows did not reach the database.
     void SayNotImported();
+    // What the memo and the log name: the summary name, and for a file of the list its name.
+    std::wstring SummaryName() const;
 
     // The query slot of the procedure.
     OrvQueryBase *Query() const;
@@ -185,7 +199,14 @@ private:
     bool RunList();
     bool OpenRunLog();
     Outcome RunSource();
+    // The rows from nRow on, the writing begun: false when a row could not be written (all
+    // rolled back) or the user stopped the run (stopped then true).
+    bool RunRows(bool &stopped);
 
+    // Starts writing: the held transaction, in which each table is dropped and re-created from
+    // its prototype. False after the one box that says why nothing was written (or the
+    // prototype's own boxes).
+    bool BeginWriting(const std::vector<Table> &tables);
     // Ends writing: the deferred indexes, then the commit. False after the box that says why:
     // everything is then rolled back.
     bool FinishWriting();
@@ -202,8 +223,9 @@ private:
     void EnterImportLoop();
     void LeaveImportLoop();
     // The top of a row: the message pump, the processed-rows counter and one progress step.
-    // True when the user asked to stop and confirmed: the rows so far are then committed, the
-    // busy state left and the source released, and the run returns false.
+    // True when the user asked to stop and confirmed: what the run wrote is then rolled back,
+    // the busy state left, the source released and the stop said in the memo and the log, and
+    // the run returns false.
     bool RowTopStopsRun();
     // Regular end: the rows committed (a failed commit is said and rolled back), the source
     // released, the busy state left, the summary written.
@@ -215,9 +237,13 @@ private:
     SpreadsheetSheet *sheet_ = nullptr;
     mutable int cachedRow_ = -1;
     mutable std::span<const spreadsheet::Cell> cachedCells_;
+    std::wstring openError_;
     bool inLoop_ = false;         // the host's busy state is on
     bool writing_ = false;
     bool written_ = false;        // the last run's rows reached the database
+    int inserted_ = 0;            // rows the run's INSERTs took
+    // The log's counts when the run (the file of the list) began.
+    int errorsBefore_ = 0, warningsBefore_ = 0;
     // The progress bar as the run left it; a negative maximum: the range it had before the run.
     int progress_ = 0, progressMax_ = -1;
     // The index statements of the re-created tables, built after the rows.

@@ -19,7 +19,7 @@ enum : int { kColCode = 0, kColName = 2, kColTime = 8, kColDirect = 13, kColComp
 WorkingTimesImport::WorkingTimesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host)
     : ImportRun(settings, &db, host,
                 {.summaryName = L"File con i tempi di lavoro",
-                 .log = run::LogKind::WorkingTimes,
+                 .logName = L"IMP_Tempistica",
                  .logTitle = L"FASE DI IMPORTAZIONE TEMPI DEDICATI",
                  .slot = kSlot,
                  .table = L"Tempistica",
@@ -30,21 +30,18 @@ WorkingTimesImport::WorkingTimesImport(const ImportSettings &settings, OrvSQLite
 
 WorkingTimesImport::~WorkingTimesImport() = default;
 
-bool WorkingTimesImport::OpenSource(const std::wstring &path)
+void WorkingTimesImport::ReleaseSource()
 {
-    reader_ = std::make_unique<OrvXLS_Reader>();
-    if (!reader_->Open(path, 0)) {
-        ui::ShowError(L"Apertura file di importazione fallita");
-        reader_.reset();
-        return false;
-    }
-    return true;
+    reader_.reset();
+    ImportRun::ReleaseSource();
 }
-
-void WorkingTimesImport::ReleaseSource() { reader_.reset(); }
 
 ImportRun::Start WorkingTimesImport::FindStart()
 {
+    // The frame has loaded the workbook; the typed reader reads its sheet 0.
+    reader_ = std::make_unique<OrvXLS_Reader>();
+    reader_->Attach(Book(), 0);
+    timedOrCosted_ = false;
     nRowLimit = reader_->rowLimit;
     SetProgress(0, nRowLimit);
     const int window = 15, start = 3;
@@ -72,6 +69,14 @@ ImportRun::Row WorkingTimesImport::ImportRow()
 }
 
 void WorkingTimesImport::AfterRows(bool) { ProgressToMaximum(); }
+
+std::wstring WorkingTimesImport::RefusalOfRows(int inserted) const
+{
+    if (inserted > 0 && timedOrCosted_)
+        return {};
+    return L"File con i tempi di lavoro: nessuna riga riporta un tempo di lavoro (colonna I, in ore o minuti) "
+           L"o un costo: il file non è un file dei tempi di lavoro";
+}
 
 int WorkingTimesImport::ImportTempisticaRow()
 {
@@ -151,5 +156,8 @@ int WorkingTimesImport::ImportTempisticaRow()
         return 0;
     q->AddReal(L"CostoDiretto", direct, false);
     q->AddReal(L"CostoAziendale", company, false);
+    // A time counts only as written in column I, not the "0 ore 0 min" put for a missing one.
+    if ((timeRead && (p != std::wstring::npos || hasMinutes)) || direct != 0 || company != 0)
+        timedOrCosted_ = true;
     return 1;
 }

@@ -56,8 +56,9 @@ public:
     FeesImport(const ImportSettings &settings, OrvSQLite_DBUtils &db, ImportHost &host);
 
     bool ImportCompetenze() { return Run(); }
-    // Finds the start mark, the layout and the first subject, and inserts that subject (a subject
-    // whose amount is refused gets its annotation). True when the listing was accepted.
+    // Finds the start mark, the layout and the first subject, and builds that subject's INSERT
+    // (a subject whose amount is refused gets its annotation instead). True when the listing
+    // was accepted.
     bool FindCompetenzeStart();
     bool NextCompetenzeSubject();
     bool ParseCompetenzeSubject(std::wstring *code);
@@ -70,11 +71,12 @@ public:
 
 protected:
     Start FindStart() override;
+    Row BuiltRow() const override;
     Row ImportRow() override;
     void AfterRows(bool looped) override;
 
 private:
-    bool writeRefused_ = false;
+    bool firstBuilt_ = false;    // the first subject's INSERT is built
 };
 
 // The update-dates import, from one workbook or from every file of the external list.
@@ -93,9 +95,15 @@ protected:
     void BeforeRows() override;
     Row ImportRow() override;
     void AfterRows(bool looped) override;
+    // One workbook replaces the table: refused when no row gives a code and a date.
+    std::wstring RefusalOfRows(int inserted) const override;
 
 private:
+    // The code and the date are stored already (compared as the report compares codes).
+    bool AlreadyStored(const std::wstring &code, const std::wstring &date);
+
     OrvDate date_;
+    int alreadyStored_ = 0; // rows of the file left out because the table holds them already
 };
 
 // The working-times import, read through the typed cell reader, into Tempistica.
@@ -109,15 +117,17 @@ public:
     int ImportTempisticaRow();
 
 protected:
-    bool OpenSource(const std::wstring &path) override;
     void ReleaseSource() override;
     Start FindStart() override;
     void BeforeRows() override;
     Row ImportRow() override;
     void AfterRows(bool looped) override;
+    // Refused when no row carries a time or a cost: such a workbook holds no working times.
+    std::wstring RefusalOfRows(int inserted) const override;
 
 private:
     std::unique_ptr<OrvXLS_Reader> reader_;
+    bool timedOrCosted_ = false; // a row built so far has a time (hours or minutes) or a cost
 };
 
 // The external clients append: every listed workbook's rows at the end of the general workbook.
@@ -142,9 +152,21 @@ protected:
     Start FindStart() override;
     Row ImportRow() override;
     void AfterRows(bool looped) override;
+    // Held back until the general workbook is saved.
+    void SummaryEntry(const std::wstring &entry, bool claimsStored) override;
 
 private:
+    // The first cell below the general workbook's data that holds a value ("E7"); "" for none.
+    std::wstring FirstValueBelowData() const;
+
+    struct HeldEntry {
+        std::wstring text;
+        bool claimsStored;
+    };
     SpreadsheetBookPtr general_;
     SpreadsheetSheet *generalSheet_ = nullptr;
     bool generalMissing_ = false;
+    bool declined_ = false;  // the user chose not to append after earlier appends
+    bool refused_ = false;   // the general workbook holds values where the rows would go
+    std::vector<HeldEntry> held_;
 };

@@ -88,8 +88,8 @@ bool ReportRun::ProduceReport()
             title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"CONTABILITA'\"";
         else if (s_.jobType == 1)
             title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"DICHIARATIVI\"";
-        const run::LogKind kind = s_.jobType == 0 ? run::LogKind::Accounting : run::LogKind::Declarations;
-        if (title.empty() || !host_.OpenLog(run::LogPath(s_.destFolder, kind, s_.reportType), title))
+        const std::wstring logName = (s_.jobType == 0 ? L"ECONT_" : L"EDICH_") + s_.reportType;
+        if (title.empty() || !host_.OpenLog(run::LogPath(s_.destFolder, logName), title))
             ui::ShowWarning(L"Apertura del file LOG fallita: si prosegue senza indicazioni di errore!");
         ok = ProcessBook(book.release());
     }
@@ -105,6 +105,10 @@ bool ReportRun::ProduceReport()
     book_.reset();
     pSheet = pSheetCollab = pSheetResp = nullptr;
     host_.CloseLog();
+    // The tables the run rebuilt or updated reach the database file itself, which an office's
+    // backup copies alone; should a reader of another program hold part back, it stays safe in
+    // the database's log.
+    (void)db_.Checkpoint();
     return true;
 }
 

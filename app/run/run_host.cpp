@@ -1,4 +1,4 @@
-// The run log every host keeps for its runs, and the names of the runs' logs.
+// The run log every host keeps for its runs, and where a run's log lies.
 #include "app/run/run_host.h"
 
 #include "framework/logdatev.h"
@@ -6,16 +6,8 @@
 
 namespace run {
 
-std::wstring LogPath(const std::wstring &folder, LogKind kind, const std::wstring &reportType)
+std::wstring LogPath(const std::wstring &folder, const std::wstring &name)
 {
-    // By LogKind, in its order; the report's two carry the report type after their prefix.
-    static const wchar_t *const kNames[] = {L"ECONT_",         L"EDICH_",
-                                            L"IMP_Anagrafiche", L"IMP_Tempistica",
-                                            L"IMP_Competenze", L"IMP_DateAggiornamento",
-                                            L"IMP_Clienti_Esterni", L"IMP_DateAggiornamento_Esterni"};
-    std::wstring name = kNames[static_cast<int>(kind)];
-    if (kind == LogKind::Accounting || kind == LogKind::Declarations)
-        name += reportType;
     return WideOfPath(PathOfW(folder) / PathOfW(name + L".LOG"));
 }
 

@@ -13,21 +13,9 @@ namespace run {
 // Severities of a log line: they decide the log's counts and the line's form.
 enum Severity : int { kInfo = 0, kWarning = 1, kError = 2 };
 
-// The logs of the program's runs, each with a file name of its own.
-enum class LogKind {
-    Accounting,          // the report on the accounting ("ECONT_<tipo di report>")
-    Declarations,        // the report on the declarations ("EDICH_<tipo di report>")
-    MasterData,          // "IMP_Anagrafiche"
-    WorkingTimes,        // "IMP_Tempistica"
-    Fees,                // "IMP_Competenze"
-    UpdateDates,         // "IMP_DateAggiornamento"
-    ExternalClients,     // "IMP_Clienti_Esterni"
-    ExternalUpdateDates, // "IMP_DateAggiornamento_Esterni"
-};
-
-// The log file of the kind in folder (the folder as a field shows it, with or without its
-// trailing separator); the report's two kinds carry the report type in their name.
-std::wstring LogPath(const std::wstring &folder, LogKind kind, const std::wstring &reportType = {});
+// The log file named name (without its extension) in folder (the folder as a field shows it,
+// with or without its trailing separator). Each run names its own log.
+std::wstring LogPath(const std::wstring &folder, const std::wstring &name);
 
 } // namespace run
 

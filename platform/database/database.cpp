@@ -491,6 +491,17 @@ bool Connection::Commit() { return ExecuteCached("COMMIT", {}); }
 
 bool Connection::Rollback() { return ExecuteCached("ROLLBACK", {}); }
 
+bool Connection::Checkpoint()
+{
+    if (!db_)
+        return FailText("Database non aperto", "PRAGMA wal_checkpoint");
+    int logFrames = 0, copied = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+    if (rc != SQLITE_OK)
+        return Fail(rc, "PRAGMA wal_checkpoint");
+    return copied == logFrames;
+}
+
 bool Connection::InTransaction() const { return db_ && sqlite3_get_autocommit(db_.get()) == 0; }
 
 std::string Connection::JournalMode()

@@ -138,6 +138,12 @@ public:
     bool Rollback();
     bool InTransaction() const;
 
+    // Copies what the write-ahead log holds into the database file, so that a copy of the file
+    // alone (a backup) holds every commit so far; without WAL there is nothing to do. It never
+    // waits: false when a reader of another connection kept part of the log from being copied
+    // (the commits stay safe in the log) or the copy failed.
+    bool Checkpoint();
+
     // "wal", "delete", ...; empty after a failure.
     std::string JournalMode();
 

@@ -62,25 +62,25 @@ TEST_F(ImportRunTest, MasterDataAfterYesOnExtraColumnsReadsTheFirstTen)
     EXPECT_EQ(Rows("SELECT Codice, Denominazione FROM Anagrafiche"), (Table{{"C001", "ROSSI SRL"}}));
 }
 
-// A confirmed stop keeps exactly the rows processed so far: they replace the earlier master
-// data as a whole, indexes included, and nothing of the rows after the stop.
-TEST_F(ImportRunTest, AStopInTheMiddleKeepsExactlyTheRowsProcessedSoFar)
+// A confirmed stop rolls back everything the run wrote: the master data of before stay whole,
+// indexes included, and the memo and the log say the import was stopped.
+TEST_F(ImportRunTest, AConfirmedStopLeavesTheStoredTablesAsTheyWere)
 {
     RunAccessory(kFileMasterData, Fixture("imp_anagrafiche.xlsx"));
     ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
+    const Table before = Snapshot();
     int pumps = 0;
     host.onPump = [&] {
         if (++pumps == 3) // the top of the third row: two rows are done
             host.stopRequested = true;
     };
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
-    EXPECT_FALSE(RunAccessory(kFileMasterData, Fixture("imp_anagrafiche.xlsx")));
-    EXPECT_EQ(Rows("SELECT Codice FROM Anagrafiche ORDER BY rowid"), (Table{{"C001"}, {"C002"}}));
-    EXPECT_EQ(Rows("SELECT AdempimentoID, Adempimento FROM Adempimenti"), (Table{{"0", "Contabilita"}}));
-    EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Anagrafiche' ORDER BY name"),
-              (Table{{"ana_AliasResp"}, {"ana_CognomeNome"}, {"ana_Denominazione"}}));
+    EXPECT_FALSE(RunAccessory(kFileMasterData, Fixture("imp_anagrafiche_grande.xlsx")));
+    EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Rows("PRAGMA integrity_check"), (Table{{"ok"}}));
-    EXPECT_FALSE(MemoHas("Anagrafiche")); // no summary after a stop
+    const std::string said = "Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati";
+    EXPECT_EQ(Memo(), (std::vector<std::string>{said}));
+    EXPECT_EQ(LogLines("IMP_Anagrafiche").back(), said);
     EXPECT_FALSE(host.busy);
 }
 
@@ -99,4 +99,14 @@ TEST_F(ImportRunTest, ADatabaseFullInTheMiddleKeepsTheOldRows)
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(log[1].rfind("Errore bloccante sulla query di inserimento alla riga ", 0), 0u) << log[1];
     EXPECT_EQ(MemoTail(1)[0], "File delle Anagrafiche NON importato: i dati già memorizzati non sono stati modificati");
+}
+
+// An office's backup copies the database file alone, while the program is open: what a run
+// stored is in that file, not only in the write-ahead log beside it.
+TEST_F(ImportRunTest, TheDatabaseFileAloneHoldsWhatARunStored)
+{
+    ASSERT_TRUE(RunAccessory(kFileMasterData, Fixture("imp_anagrafiche.xlsx")));
+    const fs::path copy = root / "copia.db";
+    fs::copy_file(DatabasePath(), copy);
+    EXPECT_EQ(QueryFile(copy, "SELECT count(*) FROM Anagrafiche"), (Table{{"4"}}));
 }

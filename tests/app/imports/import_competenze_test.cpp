@@ -70,9 +70,11 @@ TEST_F(ImportRunTest, AFileThatIsNoWorkbookEndsTheRunWithoutSummary)
     EXPECT_FALSE(host.busy);
 }
 
-TEST_F(ImportRunTest, StopRequestMidImportKeepsTheRowsDone)
+TEST_F(ImportRunTest, StopRequestMidImportKeepsTheFeesOfBefore)
 {
     const fs::path file = Fixture("imp_competenze.xlsx");
+    ASSERT_TRUE(RunAccessory(kFileFees, file));
+    const Table before = Snapshot();
     int pumps = 0;
     bool busyDuringRun = false;
     host.onPump = [&] {
@@ -85,9 +87,11 @@ TEST_F(ImportRunTest, StopRequestMidImportKeepsTheRowsDone)
     EXPECT_FALSE(RunAccessory(kFileFees, file));
 
     EXPECT_TRUE(busyDuringRun);
-    // The first subject went in before the loop; the stop came at the loop's first row.
-    EXPECT_EQ(Rows("SELECT Codice FROM Competenze"), (Table{{"00001234"}}));
-    EXPECT_FALSE(MemoHas("competenze")); // no summary after a stop
+    // The first subject went in before the loop, the stop came at the loop's first row: that
+    // subject is rolled back with the re-created table.
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Memo(), (std::vector<std::string>{
+                          "Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati"}));
     EXPECT_FALSE(host.busy);
 }
 

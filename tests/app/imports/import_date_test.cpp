@@ -82,19 +82,51 @@ protected:
     std::vector<std::string> ExternalLog() const { return LinesOf(root / "IMP_DateAggiornamento_Esterni.LOG"); }
 };
 
+// Each file's summary counts its own annotations: a clean file after one with errors is said
+// to be clean.
 TEST_F(ExternalDatesTest, RowsAreAddedMarkedAndOneLogCoversTheList)
 {
     Exec(kTables);
     Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');");
-    EXPECT_TRUE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}})));
+    EXPECT_TRUE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estC"}})));
     EXPECT_EQ(Rows("SELECT Codice, Esterno, DataAggio FROM DateAggiornamento ORDER BY rowid"),
-              (Table{{"00000001", "", "2023-12-31"}, {"00000011", "E", "2024-06-30"}, {"00000021", "E", "2024-07-31"}}));
+              (Table{{"00000001", "", "2023-12-31"},
+                     {"00000011", "E", "2024-06-30"},
+                     {"00000021", "E", "2024-07-31"},
+                     {"00000031", "E", "2024-08-31"}}));
     EXPECT_EQ(ExternalLog(), (std::vector<std::string>{
                                  "FILE DELLE ANNOTAZIONI FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI",
                                  "(E) Riga 3: Manca la data di aggiornamento (oppure non è numerica) => Non importata",
-                                 "Importazione File delle date di aggiornamento CON ERRORI",
+                                 "Importazione File delle date di aggiornamento 'bPN' CON ERRORI",
                                  "Si sono verificati Errori (1) e/o Warnings(0)",
                              }));
+    EXPECT_EQ(Memo(), (std::vector<std::string>{"File delle date di aggiornamento 'aPN' importato regolarmente",
+                                                "Importazione File delle date di aggiornamento 'bPN' CON ERRORI",
+                                                "Si sono verificati Errori (1) e/o Warnings(0)", "Controlla il file LOG",
+                                                "File delle date di aggiornamento 'cPN' importato regolarmente"}));
+}
+
+// The same files given again store no client's date twice: what the table holds already is
+// left out and counted, a later date of a client is added.
+TEST_F(ExternalDatesTest, AFileGivenTwiceAddsNothingTwice)
+{
+    Exec(kTables);
+    const ImportSettings list = PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}});
+    ASSERT_TRUE(RunList(list));
+    const Table once = Rows("SELECT Codice, DataAggio FROM DateAggiornamento ORDER BY rowid");
+    ASSERT_EQ(once.size(), 2u);
+    host.memo.clear();
+    EXPECT_TRUE(RunList(list));
+    EXPECT_EQ(Rows("SELECT Codice, DataAggio FROM DateAggiornamento ORDER BY rowid"), once);
+    EXPECT_TRUE(MemoHas("File delle date di aggiornamento 'aPN': 1 righe già presenti nella tabella (stesso codice e "
+                        "stessa data) non accodate di nuovo"));
+    EXPECT_TRUE(MemoHas("'bPN': 1 righe già presenti"));
+
+    host.memo.clear();
+    EXPECT_TRUE(RunList(PrepareList({{"d", "imp_date_estA_dopo"}})));
+    EXPECT_EQ(Rows("SELECT Codice, DataAggio FROM DateAggiornamento WHERE Codice = '00000011' ORDER BY rowid"),
+              (Table{{"00000011", "2024-06-30"}, {"00000011", "2024-09-30"}}));
+    EXPECT_FALSE(MemoHas("già presenti"));
 }
 
 // The external files add to the table as it stands: its unique key leaves out a code already
@@ -103,9 +135,28 @@ TEST_F(ExternalDatesTest, AUniqueKeyLeavesOutACodeAlreadyThere)
 {
     Exec(kTables);
     Exec("CREATE UNIQUE INDEX date_Codice ON DateAggiornamento (Codice);");
-    EXPECT_TRUE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA"}})));
-    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"), (Table{{"00000011"}, {"00000021"}}));
+    EXPECT_TRUE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA_dopo"}})));
+    EXPECT_EQ(Rows("SELECT Codice, DataAggio FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000011", "2024-06-30"}, {"00000021", "2024-07-31"}}));
     EXPECT_EQ(ExternalLog().back(), "Si sono verificati Errori (1) e/o Warnings(0)");
+}
+
+// A confirmed stop leaves out the file being read, named, and keeps the files before it.
+TEST_F(ExternalDatesTest, AStopKeepsTheFilesBeforeAndLeavesOutTheOneBeingRead)
+{
+    Exec(kTables);
+    int pumps = 0;
+    host.onPump = [&] {
+        if (++pumps == 2) // the first row of the second file
+            host.stopRequested = true;
+    };
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
+    EXPECT_FALSE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estC"}})));
+    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento"), (Table{{"00000011"}}));
+    const std::string said = "bPN: Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati";
+    EXPECT_EQ(MemoTail(1)[0], said);
+    EXPECT_EQ(ExternalLog().back(), said);
+    EXPECT_FALSE(host.busy);
 }
 
 TEST_F(ExternalDatesTest, AFileThatIsNoWorkbookStopsTheList)
@@ -127,7 +178,8 @@ TEST_F(ExternalDatesTest, AFileThatFailsToBeWrittenAddsNoneOfItsRows)
     Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');"
          "CREATE TRIGGER rifiuta BEFORE INSERT ON DateAggiornamento WHEN NEW.Codice = '00000021' "
          "BEGIN SELECT RAISE(ABORT, 'riga rifiutata dal database'); END;");
-    const ImportSettings list = PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA"}});
+    const ImportSettings list =
+        PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA_dopo"}});
     user.ExpectBox(L"Errore!", Answer::Ok, L"riga rifiutata dal database");
     EXPECT_TRUE(RunList(list));
     EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),

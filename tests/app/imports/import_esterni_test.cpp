@@ -81,11 +81,14 @@ TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
     const std::string skipped = "File " + (general.parent_path() / "tank" / Name("c")).string() +
                                 ": n. Col. incongruente con il file GENERALE_XXXX";
     EXPECT_EQ(Log(), (std::vector<std::string>{"FILE DELLE ANNOTAZIONI FASE DI ACCODAMENTI DATI DEI CLIENTI ESTERNI",
-                                               skipped, "Importazione Files delle contabilità esterne CON ERRORI",
+                                               skipped, "Importazione Files delle contabilità esterne 'c' CON ERRORI",
                                                "Si sono verificati Errori (1) e/o Warnings(0)"}));
-    EXPECT_EQ(MemoTail(4), (std::vector<std::string>{skipped, "Importazione Files delle contabilità esterne CON ERRORI",
-                                                     "Si sono verificati Errori (1) e/o Warnings(0)",
-                                                     "Controlla il file LOG"}));
+    // Each file tells its own story, once the saved workbook holds its rows.
+    EXPECT_EQ(Memo(), (std::vector<std::string>{skipped, "Files delle contabilità esterne 'a' importato regolarmente",
+                                                "Files delle contabilità esterne 'b' importato regolarmente",
+                                                "Importazione Files delle contabilità esterne 'c' CON ERRORI",
+                                                "Si sono verificati Errori (1) e/o Warnings(0)",
+                                                "Controlla il file LOG"}));
 }
 
 TEST_P(ExternalAppendTest, AllWorkbooksAppendedIsARegularRun)
@@ -93,19 +96,66 @@ TEST_P(ExternalAppendTest, AllWorkbooksAppendedIsARegularRun)
     Prepare("imp_generale", {{"a", "imp_esterno_a"}});
     EXPECT_TRUE(Append());
     EXPECT_NE(Slurp(general), before);
-    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne 'a' importato regolarmente");
     EXPECT_FALSE(fs::exists(root / "IMP_Clienti_Esterni.LOG")); // a clean run
 }
 
-TEST_P(ExternalAppendTest, AFailingWorkbookLeavesTheGeneralWorkbookUntouched)
+// A file of the tank that is no workbook costs only itself: it is named, the others appended.
+TEST_P(ExternalAppendTest, AnUnreadableWorkbookIsSkippedAndTheOthersAppended)
 {
-    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", ""}});
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", ""}, {"c", "imp_esterno_b"}});
     user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
-    user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: b");
+    EXPECT_TRUE(Append());
+    EXPECT_EQ(Dump(), "T:Tipo\tT:Codice\tT:Cliente\tT:Importo\tT:Pagato\n"
+                      "T:I\tN:1\tT:UNO\tN:100\tB:TRUE\n"
+                      "T:I\tN:2\tT:DUE\tN:200\tB:FALSE\n"
+                      "T:I\tN:3\tT:TRE\tN:300\tB:TRUE\n"
+                      "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
+                      "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n"
+                      "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n");
+    const std::string prefix = "File " + (general.parent_path() / "tank" / Name("b")).string() + ": non leggibile (";
+    const std::string suffix = ") => saltato, le sue righe non sono state accodate";
+    const auto log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1].rfind(prefix, 0), 0u) << log[1];
+    EXPECT_EQ(log[1].substr(log[1].size() - suffix.size()), suffix) << log[1];
+    EXPECT_EQ(Memo().front(), log[1]);
+    EXPECT_TRUE(MemoHas("'c' importato regolarmente"));
+}
+
+// A stop leaves the general workbook as it was, the files appended before it included.
+TEST_P(ExternalAppendTest, AStopLeavesTheGeneralWorkbookUntouched)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", "imp_esterno_b"}});
+    int pumps = 0;
+    host.onPump = [&] {
+        if (++pumps == 3) // the first row of the second file
+            host.stopRequested = true;
+    };
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
     EXPECT_FALSE(Append());
     EXPECT_EQ(Slurp(general), before);
-    EXPECT_EQ(Log().back(), "Importazione fallita! File: b");
-    EXPECT_TRUE(MemoHas("NON eseguito"));
+    EXPECT_EQ(Memo(), (std::vector<std::string>{
+                          "b: Importazione interrotta dall'utente",
+                          "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato"}));
+    EXPECT_FALSE(host.busy);
+}
+
+// A value below the data (a totals row whose column B is empty) would be overwritten by the
+// first appended row: the append is refused before anything is read.
+TEST_P(ExternalAppendTest, AValueBelowTheDataIsNeverOverwritten)
+{
+    Prepare("imp_generale_totali", {{"a", "imp_esterno_a"}});
+    const std::wstring refused = L"Il file 'Generale' contiene valori sotto l'ultima riga dei dati (cella A5): le righe "
+                                 L"accodate li sovrascriverebbero.\r\nSposta o cancella quei valori e ripeti l'accodamento";
+    user.ExpectBox(L"Errore!", Answer::Ok, refused);
+    EXPECT_FALSE(Append());
+    EXPECT_EQ(Slurp(general), before);
+    EXPECT_EQ(Memo(), (std::vector<std::string>{
+                          "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato"}));
+    const auto log = Log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[3], Memo()[0]);
 }
 
 TEST_P(ExternalAppendTest, AFailedSaveIsReportedAndLeavesTheGeneralWorkbookUntouched)
@@ -125,18 +175,20 @@ TEST_P(ExternalAppendTest, AFailedSaveIsReportedAndLeavesTheGeneralWorkbookUntou
     const auto log = Log();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2].rfind("Salvataggio del file 'Generale' non riuscito", 0), 0u) << log[log.size() - 2];
-    EXPECT_EQ(MemoTail(1)[0],
-              "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato");
+    // The file's rows never reached the disk: no "importato regolarmente" for them.
+    EXPECT_EQ(Memo(), (std::vector<std::string>{
+                          "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato"}));
 }
 
+// Declining to append again is the user's choice, said as such: no error box.
 TEST_P(ExternalAppendTest, EarlierAppendsAreConfirmedFirst)
 {
     Prepare("imp_generale_con_esterni", {{"a", "imp_esterno_a"}});
     user.ExpectBox(L"Attenzione", Answer::No, L"Il file 'Generale' contiene già righe di 'Esterni'");
-    user.ExpectBox(L"Errore!", Answer::Ok, L"Errore in apertura del file GENERALE_XXXX");
     EXPECT_FALSE(Append());
     EXPECT_EQ(Slurp(general), before);
-    EXPECT_EQ(Log().back(), "Importazione file esterni: controlli preliminari non superati");
+    EXPECT_EQ(Memo(), (std::vector<std::string>{
+                          "Accodamento annullato dall'utente: il file 'Generale' non è stato modificato"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExternalAppendTest, ::testing::Values("xlsx", "xls"));

@@ -12,6 +12,10 @@ const char *const kNotWorkbook = "-";  // a file that is no workbook
 const std::string kUnchanged = " NON importato: i dati già memorizzati non sono stati modificati";
 const std::string kBusy = "Il database è in uso da un altro programma.";
 const std::wstring kNothingChanged = L"Importazione non eseguita: i dati memorizzati non sono stati modificati.";
+const std::string kNoTimes = "File con i tempi di lavoro: nessuna riga riporta un tempo di lavoro (colonna I, in ore o "
+                             "minuti) o un costo: il file non è un file dei tempi di lavoro";
+const std::string kNoDates = "File delle date di aggiornamento: nessuna riga riporta un codice cliente e una data di "
+                             "aggiornamento validi: il file non è un file delle date di aggiornamento";
 
 struct Kind {
     int item;
@@ -31,6 +35,20 @@ Lines WithErrors(const Kind &k, int errors)
 {
     return {std::string("Importazione ") + k.summary + " CON ERRORI",
             "Si sono verificati Errori (" + std::to_string(errors) + ") e/o Warnings(0)"};
+}
+// The working-times workbook read as update dates: column C holds names, not dates.
+Lines TimesAsDatesLog()
+{
+    Lines log{Header(kDates)};
+    for (int row = 4; row <= 14; ++row)
+        log.push_back("(E) Riga " + std::to_string(row) +
+                      (row == 6 ? ": Codice cliente mancante" : ": Manca la data di aggiornamento (oppure non è numerica)") +
+                      " => Non importata");
+    log.push_back(kNoDates);
+    for (const std::string &line : WithErrors(kDates, 12))
+        log.push_back(line);
+    log.push_back(NotImported(kDates));
+    return log;
 }
 } // namespace
 
@@ -159,6 +177,18 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          [this] { Exec("ALTER TABLE Anagrafiche_altrove RENAME TO Anagrafiche"); },
          {{L"Errore!", Answer::Ok, L"Tabella anagrafica inesistente"}}, {NotImported(kDates)},
          {Header(kDates), NotImported(kDates)}},
+        // Another office workbook given as working times or as update dates: its rows would
+        // replace the stored ones with names and figures of another kind, or with nothing.
+        {"date come tempi di lavoro", kTimes, "imp_date", {}, {},
+         {{L"Errore!", Answer::Ok, rtl::Widen(kNoTimes) + L"\r\n" + kNothingChanged}},
+         {WithErrors(kTimes, 2)[0], WithErrors(kTimes, 2)[1], "Controlla il file LOG", NotImported(kTimes)},
+         {Header(kTimes), "(E) Riga 7: Manca il Codice Cliente => Non importata", kNoTimes, WithErrors(kTimes, 2)[0],
+          WithErrors(kTimes, 2)[1], NotImported(kTimes)},
+         true},
+        {"tempi di lavoro come date", kDates, "imp_tempistica", {}, {},
+         {{L"Errore!", Answer::Ok, rtl::Widen(kNoDates) + L"\r\n" + kNothingChanged}},
+         {WithErrors(kDates, 12)[0], WithErrors(kDates, 12)[1], "Controlla il file LOG", NotImported(kDates)},
+         TimesAsDatesLog(), true},
         {"non è un foglio", kDates, kNotWorkbook, {}, {},
          {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
         Busy(kMaster, "imp_anagrafiche"),

@@ -167,6 +167,27 @@ TEST_P(ReportFiles, ProducesTheDistributionWorkbook)
     EXPECT_EQ(d.Value("Sinottico RESP!E4"), "2");
 }
 
+// An office's backup copies the database file alone, while the program is open: the table the
+// report rebuilt is in that file, not only in the write-ahead log beside it.
+TEST_P(ReportFiles, TheDatabaseFileAloneHoldsTheTableTheReportRebuilt)
+{
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProduceReport());
+    const std::string copy = dir_ + "/copia.db";
+    std::filesystem::copy_file(dbPath_, copy);
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &raw), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(raw, "SELECT count(*) FROM SinotticaResp", -1, &stmt, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(raw);
+    if (stmt) {
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_GT(sqlite3_column_int(stmt, 0), 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+}
+
 TEST_P(ReportFiles, AFailedSaveIsReportedAndAnnouncesNothing)
 {
     const std::string blocker = dir_ + "/occupato";

@@ -38,24 +38,17 @@ protected:
 
 } // namespace
 
-TEST(RunLogNames, EachKindHasItsFile)
+TEST(RunLogNames, TheLogLiesInTheFolderAsTheFieldShowsIt)
 {
-    using run::LogKind;
     const struct {
-        LogKind kind;
-        const wchar_t *folder, *path;
+        const wchar_t *folder, *name, *path;
     } cases[] = {
-        {LogKind::Accounting, L"/uscita/", L"/uscita/ECONT_IVA 1_2.LOG"},
-        {LogKind::Declarations, L"/uscita", L"/uscita/EDICH_IVA 1_2.LOG"},
-        {LogKind::MasterData, L"/lavoro/Attività/", L"/lavoro/Attività/IMP_Anagrafiche.LOG"},
-        {LogKind::WorkingTimes, L"/lavoro", L"/lavoro/IMP_Tempistica.LOG"},
-        {LogKind::Fees, L"/lavoro", L"/lavoro/IMP_Competenze.LOG"},
-        {LogKind::UpdateDates, L"/lavoro", L"/lavoro/IMP_DateAggiornamento.LOG"},
-        {LogKind::ExternalClients, L"/lavoro", L"/lavoro/IMP_Clienti_Esterni.LOG"},
-        {LogKind::ExternalUpdateDates, L"/lavoro", L"/lavoro/IMP_DateAggiornamento_Esterni.LOG"},
+        {L"/uscita/", L"ECONT_IVA 1_2", L"/uscita/ECONT_IVA 1_2.LOG"},
+        {L"/uscita", L"EDICH_IVA 1_2", L"/uscita/EDICH_IVA 1_2.LOG"},
+        {L"/lavoro/Attività/", L"IMP_Anagrafiche", L"/lavoro/Attività/IMP_Anagrafiche.LOG"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(run::LogPath(c.folder, c.kind, L"IVA 1_2"), c.path) << rtl::Narrow(c.path);
+        EXPECT_EQ(run::LogPath(c.folder, c.name), c.path) << rtl::Narrow(c.path);
 }
 
 // A clean log goes with its closing; one with a warning stays. The next opening closes the log

@@ -42,10 +42,11 @@ TEST_F(ImportTest, AFileThatIsNoWorkbookStopsTheWizard)
     EXPECT_NE(form->pStepper->CurrentStep(), 2); // a failed import stops the wizard
 }
 
-TEST_F(ImportTest, StopRequestMidImportKeepsTheRowsDoneAndLocksTheWizardMeanwhile)
+TEST_F(ImportTest, StopRequestMidImportKeepsTheStoredRowsAndLocksTheWizardMeanwhile)
 {
     f->chkCompetExt->setChecked(true);
     const fs::path file = Fixture("imp_competenze.xlsx");
+    Exec("CREATE TABLE IF NOT EXISTS Competenze (x); INSERT INTO Competenze VALUES (1);");
     int pumps = 0;
     bool lockedDuringRun = false;
     user.OnProcessMessages([&] {
@@ -64,9 +65,9 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheRowsDoneAndLocksTheWizardMeanwhil
 
     EXPECT_TRUE(lockedDuringRun);
     EXPECT_FALSE(form->TerminationRequested());
-    // The first subject went in before the loop; the stop came at the loop's first row.
-    EXPECT_EQ(Rows("SELECT Codice FROM Competenze"), (Table{{"00001234"}}));
-    EXPECT_FALSE(MemoHas("competenze")); // no summary after a stop
+    // The stop came at the loop's first row: nothing of the run is kept, the fees of before are.
+    EXPECT_EQ(Rows("SELECT * FROM Competenze"), (Table{{"1"}}));
+    EXPECT_EQ(MemoTail(1)[0], "Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati");
     EXPECT_FALSE(form->Host().ImportBusy());
     EXPECT_EQ(f->act04_End->text(), QString("Fine Programma"));
     EXPECT_TRUE(f->PageControl->isEnabled());
@@ -123,6 +124,6 @@ TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
     ASSERT_EQ(f->lbExternalFiles->count(), 1);
     form->pDatabase->Connect(false);
     f->act02_Verify->trigger();
-    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne 'a' importato regolarmente");
     EXPECT_NE(Slurp(general), before);
 }
