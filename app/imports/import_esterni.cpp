@@ -1,5 +1,7 @@
 // The external clients append: the data rows of every listed external workbook copied to the
-// end of sheet 0 of the general workbook, marked "E", saved once when all went in.
+// end of sheet 0 of the general workbook, marked "E", saved once after the last file (or after a
+// stop, with the files finished before it).
+#include <algorithm>
 #include <filesystem>
 
 #include "imports.h"
@@ -59,6 +61,9 @@ void ExternalClientsAppend::SummaryEntry(const std::wstring &entry, bool claimsS
 
 bool ExternalClientsAppend::AfterList(bool ok)
 {
+    // A stop in the first file leaves nothing to save.
+    if (ok && stopped_ && nGeneralNextRow == dataEnd_)
+        ok = false;
     if (ok) {
         // Saved through a temporary file renamed over the original: a failed save leaves the
         // general workbook as it was, and the run says so instead of passing for done.
@@ -116,6 +121,7 @@ bool ExternalClientsAppend::OpenGenerale()
     }
     // The rows go where the data end: a value below them (a totals row, a note) would be
     // overwritten without a word, so the append is refused before anything is read.
+    dataEnd_ = nGeneralNextRow;
     if (const std::wstring cell = FirstValueBelowData(); !cell.empty()) {
         const std::wstring text = rtl::FormatW(
             L"Il file 'Generale' contiene valori sotto l'ultima riga dei dati (cella %s): le righe accodate li "
@@ -159,6 +165,7 @@ bool ExternalClientsAppend::CheckGeneraleEsterni()
 // One listed workbook: its rows from row 1 on, when its columns match the general workbook's.
 ImportRun::Start ExternalClientsAppend::FindStart()
 {
+    fileFirstRow_ = nGeneralNextRow;
     nRow = 1;
     nRowLimit = Sheet()->RowLimit();
     nColLimit = Sheet()->ColumnLimit();
@@ -175,6 +182,14 @@ ImportRun::Start ExternalClientsAppend::FindStart()
     LogLine(text, kError);
     Memo(text);
     return Start::NoRows;
+}
+
+void ExternalClientsAppend::DropFileAtHand()
+{
+    // Those rows were empty before the append: nothing below the data holds a value.
+    if (nGeneralNextRow > fileFirstRow_)
+        generalSheet_->ClearCells(fileFirstRow_, nGeneralNextRow - 1, 0, std::max(nGeneralColLimit, 1) - 1);
+    nGeneralNextRow = fileFirstRow_;
 }
 
 ImportRun::Row ExternalClientsAppend::ImportRow()

@@ -107,10 +107,8 @@ bool ImportRun::RunList()
                 continue;
             }
         }
-        if (outcome == Outcome::Stopped) {
-            ok = false; // the stop has been said; the files after it are not read
-            break;
-        }
+        if (outcome == Outcome::Stopped)
+            break; // the stop has been said; the files after it are not read
         if (outcome != Outcome::Done) {
             const std::wstring text = rtl::FormatW(L"Importazione fallita! File: %s", file.name.c_str());
             LogLine(text, kError);
@@ -119,7 +117,7 @@ bool ImportRun::RunList()
             break;
         }
     }
-    ok = AfterList(ok);
+    ok = AfterList(ok) && !stopped_;
     host_.CloseLog();
     return ok;
 }
@@ -453,12 +451,13 @@ bool ImportRun::RowTopStopsRun()
         return false;
     // A stopped run stores none of its rows: half a table in place of the whole one stored
     // before would pass for the office's data. Files of a list finished before stay written.
+    stopped_ = true;
     AbandonWriting();
+    DropFileAtHand();
     LeaveImportLoop();
     ReleaseSource();
     std::wstring line = listFile_ ? listFile_->name + L": " + kStopped : std::wstring(kStopped);
-    if (db_)
-        line += L": i dati già memorizzati non sono stati modificati";
+    line += db_ ? L": i dati già memorizzati non sono stati modificati" : L": le sue righe non sono state accodate";
     // A warning, so that the log that tells of it is kept.
     LogLine(line, kWarning);
     Memo(line);

@@ -141,9 +141,12 @@ protected:
     // A procedure that stores its rows only after the whole list may hold the entries back.
     virtual void SummaryEntry(const std::wstring &entry, bool /*claimsStored*/) { Memo(entry); }
     // Around the files of a list: before the first (false: the run ends, as already said) and
-    // after the last (ok: every file went in); the run's result.
+    // after the last or after a stop (ok: no file failed); true when what the files gave is kept.
     virtual bool BeforeList() { return true; }
     virtual bool AfterList(bool ok) { return ok; }
+    // The user stopped the run while the file at hand was read: what the procedure did with
+    // that file's rows outside the database is undone (the database rolls back by itself).
+    virtual void DropFileAtHand() {}
 
     // Loads the workbook of the path (sheet 0) into the run; "Apertura file di importazione
     // fallita" and false when it cannot be loaded, the cause then in OpenError().
@@ -192,6 +195,7 @@ protected:
     Procedure procedure_;
     // The file of the list being run; null for the run of one workbook.
     const ImportSettings::ExternalFile *listFile_ = nullptr;
+    bool stopped_ = false;        // the user stopped the run
 
 private:
     enum class Outcome { Done, Stopped, Failed, NotWritten };

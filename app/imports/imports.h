@@ -154,6 +154,8 @@ protected:
     void AfterRows(bool looped) override;
     // Held back until the general workbook is saved.
     void SummaryEntry(const std::wstring &entry, bool claimsStored) override;
+    // The rows of the file at hand leave the general workbook again.
+    void DropFileAtHand() override;
 
 private:
     // The first cell below the general workbook's data that holds a value ("E7"); "" for none.
@@ -168,5 +170,7 @@ private:
     bool generalMissing_ = false;
     bool declined_ = false;  // the user chose not to append after earlier appends
     bool refused_ = false;   // the general workbook holds values where the rows would go
+    int dataEnd_ = 0;        // the row after the general workbook's data, as opened
+    int fileFirstRow_ = 0;   // the row that took the first row of the file at hand
     std::vector<HeldEntry> held_;
 };

@@ -123,22 +123,38 @@ TEST_P(ExternalAppendTest, AnUnreadableWorkbookIsSkippedAndTheOthersAppended)
     EXPECT_TRUE(MemoHas("'c' importato regolarmente"));
 }
 
-// A stop leaves the general workbook as it was, the files appended before it included.
-TEST_P(ExternalAppendTest, AStopLeavesTheGeneralWorkbookUntouched)
+// A stop keeps the files appended before it and leaves out the one being read, named; a stop in
+// the first file leaves the general workbook as it was.
+TEST_P(ExternalAppendTest, AStopKeepsTheFilesBeforeItAndLeavesOutTheOneBeingRead)
 {
-    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", "imp_esterno_b"}});
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", "imp_esterno_a"}, {"c", "imp_esterno_b"}});
     int pumps = 0;
     host.onPump = [&] {
-        if (++pumps == 3) // the first row of the second file
+        if (++pumps == 4) // the second row of the second file: its first row is appended already
             host.stopRequested = true;
     };
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
     EXPECT_FALSE(Append());
+    EXPECT_EQ(Dump(), "T:Tipo\tT:Codice\tT:Cliente\tT:Importo\tT:Pagato\n"
+                      "T:I\tN:1\tT:UNO\tN:100\tB:TRUE\n"
+                      "T:I\tN:2\tT:DUE\tN:200\tB:FALSE\n"
+                      "T:I\tN:3\tT:TRE\tN:300\tB:TRUE\n"
+                      "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
+                      "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n");
+    EXPECT_EQ(Memo(), (std::vector<std::string>{"b: Importazione interrotta dall'utente: le sue righe non sono state accodate",
+                                                "Files delle contabilità esterne 'a' importato regolarmente"}));
+    EXPECT_FALSE(host.busy);
+
+    fs::remove_all(root / "ext");
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}});
+    pumps = 2; // the second row of the first file
+    host.memo.clear();
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
+    EXPECT_FALSE(Append());
     EXPECT_EQ(Slurp(general), before);
     EXPECT_EQ(Memo(), (std::vector<std::string>{
-                          "b: Importazione interrotta dall'utente",
+                          "a: Importazione interrotta dall'utente: le sue righe non sono state accodate",
                           "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato"}));
-    EXPECT_FALSE(host.busy);
 }
 
 // A value below the data (a totals row whose column B is empty) would be overwritten by the
