@@ -468,10 +468,11 @@ void ImportRun::EndImportRun()
 {
     if (procedure_.progressToMaximumAtEnd)
         ProgressToMaximum();
+    ReleaseSource();
+    // The window is given back before a box may say why the rows are not kept.
+    LeaveImportLoop();
     if (writing_)
         FinishWriting();
-    ReleaseSource();
-    LeaveImportLoop();
     ReportImportResult(SummaryName().c_str());
 }
 

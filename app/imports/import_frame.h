@@ -231,8 +231,8 @@ private:
     // the busy state left, the source released and the stop said in the memo and the log, and
     // the run returns false.
     bool RowTopStopsRun();
-    // Regular end: the rows committed (a failed commit is said and rolled back), the source
-    // released, the busy state left, the summary written.
+    // Regular end: the source released, the busy state left, the rows committed (rows of
+    // another kind or a failed commit are said and rolled back), the summary written.
     void EndImportRun();
 
     const spreadsheet::Cell *CellAt(int row, int col) const;
