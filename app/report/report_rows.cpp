@@ -8,6 +8,7 @@
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/cell_copy.h"
 #include "app/run/text_case.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
@@ -332,20 +333,7 @@ bool ReportRun::CopyRow(SpreadsheetSheet *source, SpreadsheetSheet *target, bool
             target->ShapeColumns(i, i, source->WidthOfColumn(i), fmtText);
             target->ApplyCellFormat(0, i, f);
         }
-        switch (source->KindOfCell(sourceRow, i)) {
-        case CELLKIND_NUMBER:
-            target->StoreNumber(targetRow, i, source->NumberOfCell(sourceRow, i), f);
-            break;
-        case CELLKIND_TEXT:
-            target->StoreText(targetRow, i, source->TextOfCell(sourceRow, i), f);
-            break;
-        case CELLKIND_BOOLEAN:
-            target->StoreFlag(targetRow, i, source->FlagOfCell(sourceRow, i), f);
-            break;
-        default:
-            target->ApplyCellFormat(targetRow, i, fmtText);
-            break;
-        }
+        run::CopyCellByKind(source, sourceRow, i, target, targetRow, i, f, fmtText);
     }
     return true;
 }
@@ -371,22 +359,8 @@ int ReportRun::ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *
         SpreadsheetFormat *last = nullptr;
         for (int i = 0; i < nColLimit; ++i) {
             SpreadsheetFormat *f = source->FormatOfCell(sourceRow, i);
-            last = f;
-            switch (source->KindOfCell(sourceRow, i)) {
-            case CELLKIND_NUMBER:
-                target->StoreNumber(a, i, source->NumberOfCell(sourceRow, i), f);
-                break;
-            case CELLKIND_TEXT:
-                target->StoreText(a, i, source->TextOfCell(sourceRow, i), f);
-                break;
-            case CELLKIND_BOOLEAN:
-                target->StoreFlag(a, i, source->FlagOfCell(sourceRow, i), f);
-                break;
-            default:
-                target->ApplyCellFormat(a, i, fmtText);
-                last = fmtText;
-                break;
-            }
+            const int kind = run::CopyCellByKind(source, sourceRow, i, target, a, i, f, fmtText);
+            last = kind == CELLKIND_NUMBER || kind == CELLKIND_TEXT || kind == CELLKIND_BOOLEAN ? f : fmtText;
         }
         target->StoreText(a, colAdempimento, obligation, last);
         ++a;
