@@ -76,8 +76,10 @@ public:
     int ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const std::wstring &name,
                              int firstRow, int sourceRow);
 
-    // Lookups. FindSubject: 1 found (the row is the active data set), 0 not found, 999 stop the
-    // run, -1 skip the row. CercaTempo: 1 found, 0 not found, 999 failed statement.
+    // Lookups. FindSubject: 1 found (the row is the active data set), 0 not found, 999 failed
+    // statement (the run stops), -1 skip the row (several clients of the name, and the row's code
+    // singles out none of them: the row is logged). CercaTempo: 1 found, 0 not found, 999 failed
+    // statement.
     int FindSubject(const std::wstring &name);
     int CercaTempo(const std::wstring &key1, const std::wstring &key2);
     bool CercaImportoPagato(const std::wstring &key1, const std::wstring &key2);
@@ -117,6 +119,8 @@ public:
     int nRowLimit = 0, nColLimit = 0, nFirstRow = 0, nFirstCol = 0, nRow = 0;
     int nHeaderRow = 0, nFirstDataRow = 0;
     double dCompetence = 0, dDirectCost = 0, dCompanyCost = 0;
+    // The current row's client code as the master data and the update dates store it: a number
+    // as at least eight zero-padded digits, a text as it is.
     std::wstring sRowCode;
 
     SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;

@@ -1,6 +1,7 @@
 // The report's refusals and the mended faults, on reports built in memory.
 #include "report_support.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/database/dataset.h"
@@ -226,4 +227,87 @@ TEST_F(ReportFaults, SpecificTimeCountsAndFarColumns)
     EXPECT_EQ(collab->NumberOfCell(1, 8), 1);
     EXPECT_EQ(collab->NumberOfCell(1, 4), 3);
     EXPECT_TRUE(boxes_.Shown(L"Il foglio sinottico 'COLLABORATORI' contiene meno di due righe!"));
+}
+
+// Clients who share a name under one obligation are told apart by the row's client code, found
+// by the name as the report writes it or by surname and first name alike; a row whose code
+// singles out none of them is logged once, without a box, and left as it is, and the report is
+// made. A namesake not found for the obligation lists only its own other obligations.
+TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.";
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "RB", "ROSSI", "1200", "", 0, "", "00001234");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "2400", "", 0, "", "c2");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "600", "", 0, "", "C3");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "600", "", 0, "", "C3");
+    Subject("Studio Bianchi", "BIANCHI MARIO", "BIANCHIMARIO", "RB", "ROSSI", "120", "", 0, "", "P1");
+    Subject("Bianchi e Figli", "BIANCHI MARIO", "BIANCHIMARIO", "VN", "NERI", "240", "", 0, "", "P2");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 1, "", "M1");
+    Subject("San Marco Sas", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 2, "", "M2");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 3, "", "M2");
+
+    const std::wstring wname = rtl::Widen(name);
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", wname},
+                                            {L"C2", wname},
+                                            {L"C9", wname},
+                                            {L"C3", wname},
+                                            {L"P2", L"BIANCHI MARIO"},
+                                            {L"M2", L"SAN MARCO SAS"},
+                                            {L"M1", L"SAN MARCO SAS"},
+                                            {L"M9", L"SAN MARCO SAS"}})))
+        << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+
+    constexpr int kCollab = 1, kMark = 3, kCode = 4;
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    struct Expected {
+        int row;
+        const wchar_t *collab; // nullptr: the row is left as it is
+        double competence;
+    } expected[] = {{2, L"ROSSI", 300}, {3, L"VERDI", 600}, {4, nullptr, 0}, {5, nullptr, 0}, {6, L"NERI", 60}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.row);
+        if (e.collab) {
+            EXPECT_EQ(report->TextOfCell(e.row, kMark), L"Ok!");
+            EXPECT_EQ(report->TextOfCell(e.row, kCollab), e.collab);
+            EXPECT_DOUBLE_EQ(report->NumberOfCell(e.row, run.colCompetenze), e.competence);
+        } else {
+            EXPECT_EQ(report->KindOfCell(e.row, kMark), CELLKIND_EMPTY);
+            EXPECT_EQ(report->KindOfCell(e.row, kCollab), CELLKIND_EMPTY);
+            EXPECT_EQ(report->KindOfCell(e.row, run.colCompetenze), CELLKIND_EMPTY);
+            EXPECT_FALSE(report->IsRowHidden(e.row));
+        }
+    }
+    // Each collaborator's sheet holds its own client's row only.
+    std::map<std::wstring, std::vector<std::wstring>> codesOf;
+    for (const auto &c : run.Collaborators())
+        for (int r = 2; r < c.sheet->RowLimit(); ++r)
+            if (c.sheet->KindOfCell(r, kMark) == CELLKIND_TEXT)
+                codesOf[c.alias].push_back(c.sheet->KindOfCell(r, kCode) == CELLKIND_NUMBER
+                                               ? L"1234"
+                                               : c.sheet->TextOfCell(r, kCode) + L" " +
+                                                     c.sheet->TextOfCell(r, kMark));
+    EXPECT_EQ(codesOf[L"ROSSI"], (std::vector<std::wstring>{L"1234"}));
+    EXPECT_EQ(codesOf[L"VERDI"], (std::vector<std::wstring>{L"C2 Ok!"}));
+    EXPECT_EQ(codesOf[L"NERI"], (std::vector<std::wstring>{L"P2 Ok!"}));
+    // The namesakes not found: each with its own obligations; a code of neither lists them all.
+    std::vector<std::wstring> zzz = codesOf[L"ZZZ"];
+    std::sort(zzz.begin(), zzz.end());
+    EXPECT_EQ(zzz, (std::vector<std::wstring>{L"M1 Modello 730", L"M2 Adempimento 2", L"M2 Adempimento 3",
+                                              L"M9 Adempimento 2", L"M9 Adempimento 3", L"M9 Modello 730"}));
+
+    // One log line for each row left as it is, and one memo line that counts them; no box.
+    std::vector<std::wstring> lines;
+    for (const std::wstring &l : host_->log)
+        if (l.find(L"più ricorrenze per questo adempimento") != std::wstring::npos)
+            lines.push_back(l);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{
+                         L"2 Riga 5: Soggetto anagrafico con più ricorrenze per questo adempimento e nessuna con il "
+                         L"codice C9: riga non distribuita",
+                         L"2 Riga 6: Soggetto anagrafico con più ricorrenze per questo adempimento e più d'una con il "
+                         L"codice C3: riga non distribuita"}));
+    EXPECT_TRUE(host_->InMemo(L"Righe non distribuite (soggetto anagrafico con più ricorrenze per questo adempimento, "
+                              L"non individuato dal codice): 2; vedere il file di log"));
+    for (const auto &box : boxes_.boxes)
+        EXPECT_EQ(box.text.find(L"ricorrenze"), std::wstring::npos) << rtl::Narrow(box.text);
 }

@@ -112,10 +112,12 @@ protected:
         std::string s = sql;
         ASSERT_TRUE(db_->Run(s, 0, true, -1, true)) << sql;
     }
-    // One master-data row for the obligation 0.
+    // One master-data row, for the obligation 0 (Contabilita) unless told: 1 is "Modello 730",
+    // any other n "Adempimento n".
     void Subject(const std::string &denominazione, const std::string &cognomeNome, const std::string &key,
                  const std::string &aliasResp, const std::string &aliasColl, const std::string &mandato,
-                 const std::string &responsabile = "", int adempimento = 0, const std::string &keyTwo = "")
+                 const std::string &responsabile = "", int adempimento = 0, const std::string &keyTwo = "",
+                 const std::string &codice = "1")
     {
         auto q = [](const std::string &t) {
             std::string r = "'";
@@ -125,7 +127,11 @@ protected:
         };
         Sql("INSERT INTO Anagrafiche (AdempimentoID, Adempimento, Codice, CognomeNome, Sinonimo, Denominazione, "
             "SinonimoDue, Responsabile, Alias_Resp, Collaboratore, Alias_Coll, Mandato, DataIn) VALUES (" +
-            std::to_string(adempimento) + ", " + (adempimento == 0 ? "'Contabilita'" : "'Modello 730'") + ", '1', " +
+            std::to_string(adempimento) + ", " +
+            (adempimento == 0   ? "'Contabilita'"
+             : adempimento == 1 ? "'Modello 730'"
+                                : "'Adempimento " + std::to_string(adempimento) + "'") +
+            ", " + q(codice) + ", " +
             (cognomeNome.empty() ? "NULL" : q(cognomeNome)) + ", " + q(key) + ", " + q(denominazione) + ", " +
             (keyTwo.empty() ? "NULL" : q(keyTwo)) + ", " +
             q(responsabile.empty() ? "Nome Resp (" + aliasResp + ")" : responsabile) + ", " + q(aliasResp) +
