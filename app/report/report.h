@@ -66,8 +66,11 @@ public:
     bool FindHeaderColumns();
     void MakeFormats();
     bool InsertNewColumns();
-    // Blanks and hides the columns listed in the settings on the sheet.
+    // Blanks and hides the columns listed in the settings (B to CV) on the sheet.
     void HideColumns(SpreadsheetSheet *sheet);
+    // Says, in the log and the memo, which entries of that list name no such column and are
+    // ignored; once per run, before the columns are hidden.
+    void ReportIgnoredHideEntries();
 
     // Rows and collaborator sheets.
     bool DistributeRows();

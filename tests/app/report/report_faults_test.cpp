@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/database/dataset.h"
 
@@ -310,4 +311,60 @@ TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
                               L"non individuato dal codice): 2; vedere il file di log"));
     for (const auto &box : boxes_.boxes)
         EXPECT_EQ(box.text.find(L"ricorrenze"), std::wstring::npos) << rtl::Narrow(box.text);
+}
+
+// Entries of the list of columns to hide that name no column from B to CV are said once, in the
+// log and in the memo, as typed; the letters among them still blank and hide their columns on the
+// report and on every collaborator sheet.
+TEST_F(ReportFaults, IgnoredHideEntriesAreSaidOnce)
+{
+    Subject("BETA SRL", "", "BETASRL", "RB", "VERDI", "1200");
+    struct Case {
+        const wchar_t *list;
+        const wchar_t *said; // nullptr: nothing to say
+        std::set<int> hidden;
+    } cases[] = {
+        {L"ZZ;1;;A B;XFD;AAAA",
+         L"le voci 'ZZ', '1', 'A B', 'XFD', 'AAAA' non indicano una colonna da B a CV e sono state ignorate", {}},
+        {L"w;ZZ; X;A;cv;CW;zz;ZZ;y",
+         L"le voci 'ZZ', ' X', 'A', 'CW', 'zz' non indicano una colonna da B a CV e sono state ignorate",
+         {22, 24, 99}},
+        {L"IV;W", L"la voce 'IV' non indica una colonna da B a CV ed è stata ignorata", {22}},
+        {L"W;X;Y;", nullptr, {22, 23, 24}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rtl::Narrow(c.list));
+        host_->log.clear();
+        host_->memo.clear();
+        settings_.hideColumns = c.list;
+        ReportRun run(settings_, *db_, *host_);
+        ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"", L"BETA SRL"}})));
+        std::vector<std::wstring> memo, log;
+        for (const std::wstring &l : host_->memo)
+            if (l.starts_with(L"Nascondi colonne"))
+                memo.push_back(l);
+        for (const std::wstring &l : host_->log)
+            if (l.find(L"Nascondi colonne") != std::wstring::npos)
+                log.push_back(l);
+        if (c.said) {
+            EXPECT_EQ(memo, std::vector<std::wstring>{L"Nascondi colonne: " + std::wstring(c.said)});
+            EXPECT_EQ(log, std::vector<std::wstring>{L"1 (W)Nascondi colonne: " + std::wstring(c.said)});
+        } else {
+            EXPECT_TRUE(memo.empty());
+            EXPECT_TRUE(log.empty());
+        }
+        ASSERT_EQ(run.Collaborators().size(), 2u);
+        for (SpreadsheetSheet *sheet :
+             {run.Book()->SheetAt(0), run.Collaborators()[0].sheet, run.Collaborators()[1].sheet}) {
+            for (int col = 4; col < 120; ++col) {
+                EXPECT_EQ(sheet->IsColumnHidden(col), c.hidden.count(col) == 1) << col;
+                if (c.hidden.count(col)) {
+                    for (int r = 0; r < sheet->RowLimit(); ++r)
+                        EXPECT_EQ(sheet->KindOfCell(r, col), CELLKIND_EMPTY) << r << "," << col;
+                }
+            }
+        }
+        EXPECT_FALSE(run.Book()->SheetAt(0)->IsColumnHidden(0));
+        EXPECT_FALSE(run.Book()->SheetAt(0)->IsColumnHidden(1));
+    }
 }
