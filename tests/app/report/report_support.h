@@ -24,7 +24,7 @@ namespace reporttest {
 using BoxRecorder = testutil::RecordingUi;
 
 // Keeps the log's lines, each after its severity ("2 text"), and the memo's entries.
-class RecordingHost : public RunHost {
+class ReportRecordingHost : public RunHost {
 public:
     bool OpenLog(const std::wstring &path, const std::wstring &title) override
     {
@@ -76,7 +76,7 @@ protected:
         db_->SetDatabase(dbPath_.c_str());
         db_->Connect(true);
         ASSERT_TRUE(db_->IsConnected());
-        host_ = std::make_unique<RecordingHost>();
+        host_ = std::make_unique<ReportRecordingHost>();
         host_->logOpen = true; // the phases run without the driver, which opens the log
         const char *tables[][3] = {{"Anagrafiche", "anagrafiche_SQLite", "ana"},
                                    {"Competenze", "competenze_SQLite", "cmp"},
@@ -140,7 +140,7 @@ protected:
 
     std::string dir_, dbPath_;
     std::unique_ptr<OrvSQLite_DBUtils> db_;
-    std::unique_ptr<RecordingHost> host_;
+    std::unique_ptr<ReportRecordingHost> host_;
     ReportSettings settings_;
     BoxRecorder boxes_;
 };
