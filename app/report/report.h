@@ -32,9 +32,10 @@ struct ReportSettings {
     bool timeInSeconds = false;       // chkTimeInSec
     bool deltaAll = false;            // chkDeltaAll
     bool showCompet = false;          // chkShowCompet ("Output per amministrazione")
-    bool timesCostsOn = false;        // bTimesCostsOn
-    bool competencesFromFile = false; // bCompetencesFromFile
-    bool competenzeFresh = false;     // bCompetenzeFresh
+    // What the report page's dashboard decided (the window's ReportPageState):
+    bool timesCostsOn = false;        // times and costs are looked up in Tempistica
+    bool competencesFromFile = false; // the competence is the paid amount of Competenze, not the mandate
+    bool competenzeFresh = false;     // Competenze was found fresh: its amounts are looked up
     std::wstring outputDate;          // "AAAA-MM-GG" for the output name; empty: today
     std::string patternFolder;        // the folder of the alias PTRN: the table prototypes
 };
