@@ -244,4 +244,56 @@ TEST_P(ReportFiles, AFailedRunStillSumsUpAndSavesNothing)
     }
 }
 
+// Clients who share a name under one obligation, in a report written by openpyxl or xlwt: each
+// row lands on its own client's collaborator, a row whose code singles out none of them stays on
+// the report sheet as it is, and the report is saved; entries of the list of columns to hide that
+// name no column are said, and the listed letter still hides its column.
+TEST_P(ReportFiles, NamesakesAreToldApartByTheirCode)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.";
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "RB", "ROSSI", "1200", "", 0, "", "00001234");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "2400", "", 0, "", "C2");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 1, "", "M1");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 2, "", "M2");
+    settings_.sourcePath = rtl::Widen(Env("ZT_FIXTURES") + "/report_omonimi." + GetParam());
+    settings_.hideColumns = L"W;ZZ;1;;A B;XFD;AAAA";
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProduceReport());
+    ASSERT_TRUE(run.Succeeded()) << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+    for (const auto &box : boxes_.boxes)
+        EXPECT_EQ(box.text.find(L"ricorrenze"), std::wstring::npos) << rtl::Narrow(box.text);
+    EXPECT_TRUE(host_->Logged(L"2 Riga 5: Soggetto anagrafico con più ricorrenze per questo adempimento e nessuna "
+                              L"con il codice C9: riga non distribuita"));
+    EXPECT_TRUE(host_->InMemo(L"): 1; vedere il file di log"));
+    EXPECT_TRUE(host_->InMemo(L"Nascondi colonne: le voci 'ZZ', '1', 'A B', 'XFD', 'AAAA' non indicano una colonna "
+                              L"da B a CV e sono state ignorate"));
+
+    Dump d;
+    ASSERT_TRUE(ReadBack(rtl::Narrow(run.OutputPath()), d));
+    EXPECT_EQ(d.sheets, (std::vector<std::string>{"Report", "Sinottico COLLAB", "Sinottico RESP", "ROSSI", "VERDI",
+                                                  "ZZZ"}));
+    EXPECT_EQ(d.Value("Report!B3"), "ROSSI");
+    EXPECT_EQ(d.Value("Report!AF3"), "300");
+    EXPECT_EQ(d.Value("Report!B4"), "VERDI");
+    EXPECT_EQ(d.Value("Report!AF4"), "600");
+    for (const char *cell : {"Report!B5", "Report!C5", "Report!D5", "Report!AF5"})
+        EXPECT_EQ(d.Value(cell), "<none>") << cell;
+    EXPECT_EQ(d.Value("Report!F5"), "Immobiliare San Giorgio S.n.c.");
+    EXPECT_FALSE(d.hiddenRows.count("Report!5"));
+    EXPECT_TRUE(d.hiddenRows.count("Report!6"));
+    EXPECT_EQ(d.Value("ROSSI!E3"), "1234");
+    EXPECT_EQ(d.Value("ROSSI!E4"), "<none>");
+    EXPECT_EQ(d.Value("VERDI!E3"), "C2");
+    EXPECT_EQ(d.Value("VERDI!E4"), "<none>");
+    EXPECT_EQ(d.Value("ZZZ!E3"), "M2");
+    EXPECT_EQ(d.Value("ZZZ!D3"), "Adempimento 2");
+    EXPECT_EQ(d.Value("ZZZ!D4"), "<none>");
+    for (const char *sheet : {"Report", "ROSSI", "VERDI", "ZZZ"}) {
+        EXPECT_TRUE(d.hiddenCols.count(std::string(sheet) + "!W")) << sheet;
+        EXPECT_FALSE(d.hiddenCols.count(std::string(sheet) + "!X")) << sheet;
+        EXPECT_EQ(d.Value(std::string(sheet) + "!W3"), "<none>") << sheet;
+        EXPECT_EQ(d.Value(std::string(sheet) + "!X3"), "100.5") << sheet;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ReportFiles, ::testing::Values("xlsx", "xls"));
