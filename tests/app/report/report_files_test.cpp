@@ -272,22 +272,19 @@ TEST_P(ReportFiles, NamesakesAreToldApartByTheirCode)
     ASSERT_TRUE(ReadBack(rtl::Narrow(run.OutputPath()), d));
     EXPECT_EQ(d.sheets, (std::vector<std::string>{"Report", "Sinottico COLLAB", "Sinottico RESP", "ROSSI", "VERDI",
                                                   "ZZZ"}));
-    EXPECT_EQ(d.Value("Report!B3"), "ROSSI");
-    EXPECT_EQ(d.Value("Report!AF3"), "300");
-    EXPECT_EQ(d.Value("Report!B4"), "VERDI");
-    EXPECT_EQ(d.Value("Report!AF4"), "600");
-    for (const char *cell : {"Report!B5", "Report!C5", "Report!D5", "Report!AF5"})
-        EXPECT_EQ(d.Value(cell), "<none>") << cell;
-    EXPECT_EQ(d.Value("Report!F5"), "Immobiliare San Giorgio S.n.c.");
+    // Each namesake on its own collaborator's sheet; the undecided row C9 without marks, visible;
+    // the namesake not found (M2) on "ZZZ" once, with its own other obligation only.
+    const std::pair<const char *, const char *> cells[] = {
+        {"Report!B3", "ROSSI"},  {"Report!AF3", "300"},  {"Report!B4", "VERDI"},  {"Report!AF4", "600"},
+        {"Report!B5", "<none>"}, {"Report!C5", "<none>"}, {"Report!D5", "<none>"}, {"Report!AF5", "<none>"},
+        {"Report!F5", "Immobiliare San Giorgio S.n.c."},  {"ROSSI!E3", "1234"},    {"ROSSI!E4", "<none>"},
+        {"VERDI!E3", "C2"},      {"VERDI!E4", "<none>"},  {"ZZZ!E3", "M2"},        {"ZZZ!D3", "Adempimento 2"},
+        {"ZZZ!D4", "<none>"},
+    };
+    for (const auto &[cell, value] : cells)
+        EXPECT_EQ(d.Value(cell), value) << cell;
     EXPECT_FALSE(d.hiddenRows.count("Report!5"));
     EXPECT_TRUE(d.hiddenRows.count("Report!6"));
-    EXPECT_EQ(d.Value("ROSSI!E3"), "1234");
-    EXPECT_EQ(d.Value("ROSSI!E4"), "<none>");
-    EXPECT_EQ(d.Value("VERDI!E3"), "C2");
-    EXPECT_EQ(d.Value("VERDI!E4"), "<none>");
-    EXPECT_EQ(d.Value("ZZZ!E3"), "M2");
-    EXPECT_EQ(d.Value("ZZZ!D3"), "Adempimento 2");
-    EXPECT_EQ(d.Value("ZZZ!D4"), "<none>");
     for (const char *sheet : {"Report", "ROSSI", "VERDI", "ZZZ"}) {
         EXPECT_TRUE(d.hiddenCols.count(std::string(sheet) + "!W")) << sheet;
         EXPECT_FALSE(d.hiddenCols.count(std::string(sheet) + "!X")) << sheet;
