@@ -46,23 +46,23 @@ int ReportRun::FindSubject(const std::wstring &name)
          L"COLLATE NOCASE AND AdempimentoID = {}",
          name},
     };
+    auto failed = [&] {
+        Fail(L"Query di ricerca Codice Cliente errata", L"Riga " + row + L": Query di ricerca Codice Cliente errata");
+        return 999;
+    };
     for (const NameLookup &lookup : lookups) {
         const std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(lookup.statement)), L"Anagrafiche",
                                              QuoteSqlText(lookup.name), s_.adempimentoId);
-        if (!RunSql(sql, 1)) {
-            Fail(L"Query di ricerca Codice Cliente errata", L"Riga " + row + L": Query di ricerca Codice Cliente errata");
-            return 999;
-        }
+        if (!RunSql(sql, 1))
+            return failed();
         if (db_.RowCount() == 1)
             return 1;
         if (db_.RowCount() == 0)
             continue;
         // Two clients may share a name (under one obligation, too): the row's client code tells
         // them apart. Codes are compared as the update dates compare them.
-        if (!RunSql(sql + fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode)), 1)) {
-            Fail(L"Query di ricerca Codice Cliente errata", L"Riga " + row + L": Query di ricerca Codice Cliente errata");
-            return 999;
-        }
+        if (!RunSql(sql + fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode)), 1))
+            return failed();
         if (db_.RowCount() == 1)
             return 1;
         // Still undecided: the row stays as it is on the report sheet. No box: a report of

@@ -12,7 +12,7 @@ namespace run {
 //   keeps the target cell's format);
 // - any other kind (empty, blank, error) stores no value: the target keeps whatever value it
 //   holds and only takes otherFormat (an empty target becomes a blank cell with that format; a
-//   null otherFormat is refused by the sheet, which then changes nothing).
+//   null otherFormat is refused by the sheet: no cell changes, the book's error text says so).
 // A store or format the target sheet refuses is not reported. Returns the source cell's kind
 // (CELLKIND_...).
 int CopyCellByKind(const SpreadsheetSheet *source, int sourceRow, int sourceCol, SpreadsheetSheet *target,
