@@ -32,9 +32,10 @@ struct ReportSettings {
     bool timeInSeconds = false;       // chkTimeInSec
     bool deltaAll = false;            // chkDeltaAll
     bool showCompet = false;          // chkShowCompet ("Output per amministrazione")
-    bool timesCostsOn = false;        // bTimesCostsOn
-    bool competencesFromFile = false; // bCompetencesFromFile
-    bool competenzeFresh = false;     // bCompetenzeFresh
+    // What the report page's dashboard decided (the window's ReportPageState):
+    bool timesCostsOn = false;        // times and costs are looked up in Tempistica
+    bool competencesFromFile = false; // the competence is the paid amount of Competenze, not the mandate
+    bool competenzeFresh = false;     // Competenze was found fresh: its amounts are looked up
     std::wstring outputDate;          // "AAAA-MM-GG" for the output name; empty: today
     std::string patternFolder;        // the folder of the alias PTRN: the table prototypes
 };
@@ -66,8 +67,11 @@ public:
     bool FindHeaderColumns();
     void MakeFormats();
     bool InsertNewColumns();
-    // Blanks and hides the columns listed in the settings on the sheet.
+    // Blanks and hides the columns listed in the settings (B to CV) on the sheet.
     void HideColumns(SpreadsheetSheet *sheet);
+    // Says, in the log and the memo, which entries of that list name no such column and are
+    // ignored; once per run, before the columns are hidden.
+    void ReportIgnoredHideEntries();
 
     // Rows and collaborator sheets.
     bool DistributeRows();
@@ -76,8 +80,10 @@ public:
     int ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const std::wstring &name,
                              int firstRow, int sourceRow);
 
-    // Lookups. FindSubject: 1 found (the row is the active data set), 0 not found, 999 stop the
-    // run, -1 skip the row. CercaTempo: 1 found, 0 not found, 999 failed statement.
+    // Lookups. FindSubject: 1 found (the row is the active data set), 0 not found, 999 failed
+    // statement (the run stops), -1 skip the row (several clients of the name, and the row's code
+    // singles out none of them: the row is logged). CercaTempo: 1 found, 0 not found, 999 failed
+    // statement.
     int FindSubject(const std::wstring &name);
     int CercaTempo(const std::wstring &key1, const std::wstring &key2);
     bool CercaImportoPagato(const std::wstring &key1, const std::wstring &key2);
@@ -117,6 +123,8 @@ public:
     int nRowLimit = 0, nColLimit = 0, nFirstRow = 0, nFirstCol = 0, nRow = 0;
     int nHeaderRow = 0, nFirstDataRow = 0;
     double dCompetence = 0, dDirectCost = 0, dCompanyCost = 0;
+    // The current row's client code as the master data and the update dates store it: a number
+    // as at least eight zero-padded digits, a text as it is.
     std::wstring sRowCode;
 
     SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;

@@ -1,5 +1,8 @@
 // The report's header: where the code, the name and the accounting lines are, the output's fonts
 // and formats, the inserted and appended columns, and the hiding of the listed columns.
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
@@ -198,27 +201,73 @@ bool ReportRun::InsertNewColumns()
     return true;
 }
 
+namespace {
+
+// The listed columns that may be blanked and hidden: B to CV. Column A and the columns from index
+// 100 on are never touched; CV lies within the columns of both workbook kinds (IV is the last
+// column of an .xls sheet), so a letter beyond a kind's last column is always outside too.
+constexpr int kFirstHideColumn = 1;
+constexpr int kHideColumnLimit = 100;
+
+struct HideList {
+    std::vector<int> columns;
+    std::vector<std::wstring> ignored; // as typed, each once
+};
+
+// The entries of the list are separated by ";"; an empty entry is no entry. An entry names a
+// column by one or two letters, in either case; anything else is ignored.
+HideList ReadHideList(const std::wstring &text, OrvXLColumn &decoder)
+{
+    HideList list;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L';', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        const std::wstring entry = text.substr(start, end - start);
+        start = end + 1;
+        if (entry.empty())
+            continue;
+        const std::wstring letters = run::Upper(entry);
+        const int index = letters.size() <= 2 ? decoder.ColumnIndexW(letters.c_str()) : -1;
+        if (index >= kFirstHideColumn && index < kHideColumnLimit)
+            list.columns.push_back(index);
+        else if (std::find(list.ignored.begin(), list.ignored.end(), entry) == list.ignored.end())
+            list.ignored.push_back(entry);
+    }
+    return list;
+}
+
+} // namespace
+
 void ReportRun::HideColumns(SpreadsheetSheet *sheet)
 {
     if (!sheet)
         return;
-    const std::wstring list = run::Upper(s_.hideColumns);
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(L';', start);
-        if (end == std::wstring::npos)
-            end = list.size();
-        std::wstring piece = list.substr(start, end - start);
-        start = end + 1;
-        if (piece.empty() || piece.size() > 2)
-            continue;
-        int index = xlColumn_.ColumnIndexW(piece.c_str());
-        // Column A and columns from index 100 on are never touched.
-        if (index <= 0 || index >= 100)
-            continue;
+    for (int index : ReadHideList(s_.hideColumns, xlColumn_).columns) {
         int limit = sheet->RowLimit();
         if (limit > 0)
             sheet->ClearCells(0, limit - 1, index, index);
         sheet->HideColumnAt(index);
     }
+}
+
+void ReportRun::ReportIgnoredHideEntries()
+{
+    const std::vector<std::wstring> ignored = ReadHideList(s_.hideColumns, xlColumn_).ignored;
+    if (ignored.empty())
+        return;
+    std::wstring names;
+    for (const std::wstring &entry : ignored)
+        names += (names.empty() ? L"'" : L", '") + entry + L"'";
+    const std::wstring first = xlColumn_.ColumnNameW(kFirstHideColumn);
+    const std::wstring last = xlColumn_.ColumnNameW(kHideColumnLimit - 1);
+    const std::wstring text =
+        ignored.size() == 1
+            ? fmt::format(L"Nascondi colonne: la voce {} non indica una colonna da {} a {} ed è stata ignorata", names,
+                          first, last)
+            : fmt::format(L"Nascondi colonne: le voci {} non indicano una colonna da {} a {} e sono state ignorate",
+                          names, first, last);
+    host_.Log(run::kWarning, L"(W)" + text);
+    host_.Memo(text);
 }

@@ -31,42 +31,49 @@ std::wstring ReportRun::StoredKey(const std::wstring &key) const
 int ReportRun::FindSubject(const std::wstring &name)
 {
     const std::wstring row = std::to_wstring(nRow + 1);
-    const std::wstring twice = L"Riga " + row +
-                               L": Soggetto anagrafico con più ricorrenze per questo adempimento! Reimportare anagrafiche";
-    std::wstring sql = fmt::format(
-        L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate FROM {} WHERE Denominazione='{}' "
-        L"COLLATE NOCASE AND AdempimentoID = {}",
-        L"Anagrafiche", QuoteSqlText(Cut(name, s_.anaMaxLen)), s_.adempimentoId);
-    if (!RunSql(sql, 1)) {
-        ui::ShowError(L"Query di ricerca Codice Cliente errata");
-        host_.Log(run::kError, L"Riga " + row + L": Query di ricerca Codice Cliente errata");
+    // The subject is looked for by the name as the report writes it, then by the form surname,
+    // blank, first name; each lookup runs its statement, and the same one narrowed to the row's
+    // client code when the name alone finds several clients.
+    struct NameLookup {
+        const wchar_t *statement; // with {} for the table, the name and the obligation
+        std::wstring name;
+    };
+    const NameLookup lookups[] = {
+        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate FROM {} WHERE Denominazione='{}' "
+         L"COLLATE NOCASE AND AdempimentoID = {}",
+         Cut(name, s_.anaMaxLen)},
+        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate  FROM {} WHERE CognomeNome='{}' "
+         L"COLLATE NOCASE AND AdempimentoID = {}",
+         name},
+    };
+    auto failed = [&] {
+        Fail(L"Query di ricerca Codice Cliente errata", L"Riga " + row + L": Query di ricerca Codice Cliente errata");
         return 999;
+    };
+    for (const NameLookup &lookup : lookups) {
+        const std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(lookup.statement)), L"Anagrafiche",
+                                             QuoteSqlText(lookup.name), s_.adempimentoId);
+        if (!RunSql(sql, 1))
+            return failed();
+        if (db_.RowCount() == 1)
+            return 1;
+        if (db_.RowCount() == 0)
+            continue;
+        // Two clients may share a name (under one obligation, too): the row's client code tells
+        // them apart. Codes are compared as the update dates compare them.
+        if (!RunSql(sql + fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode)), 1))
+            return failed();
+        if (db_.RowCount() == 1)
+            return 1;
+        // Still undecided: the row stays as it is on the report sheet. No box: a report of
+        // thousands of rows would stop at each one; the pass counts them for the memo.
+        host_.Log(run::kError,
+                  fmt::format(L"Riga {}: Soggetto anagrafico con più ricorrenze per questo adempimento e {} con il "
+                              L"codice {}: riga non distribuita",
+                              row, db_.RowCount() == 0 ? L"nessuna" : L"più d'una", sRowCode));
+        return -1;
     }
-    int n = db_.RowCount();
-    if (n == 1)
-        return 1;
-    if (n > 1) {
-        host_.Log(run::kError, twice);
-        ui::ShowError(twice);
-        return 999;
-    }
-    sql = fmt::format(
-        L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate  FROM {} WHERE CognomeNome='{}' "
-        L"COLLATE NOCASE AND AdempimentoID = {}",
-        L"Anagrafiche", QuoteSqlText(name), s_.adempimentoId);
-    if (!RunSql(sql, 1)) {
-        ui::ShowError(L"Query di ricerca Codice Cliente errata");
-        host_.Log(run::kError, L"Riga " + row + L": Query di ricerca Codice Cliente errata");
-        return 999;
-    }
-    n = db_.RowCount();
-    if (n == 0)
-        return 0;
-    if (n == 1)
-        return 1;
-    host_.Log(run::kError, twice);
-    ui::ShowError(twice);
-    return -1;
+    return 0;
 }
 
 namespace {

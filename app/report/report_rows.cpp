@@ -8,6 +8,7 @@
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/cell_copy.h"
 #include "app/run/text_case.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
@@ -118,6 +119,7 @@ bool ReportRun::DistributeRows()
     int progressMax = nRowLimit;
     Progress(0, progressMax);
     int progress = 0;
+    int undecided = 0; // rows whose subject neither the name nor the code singles out
 
     for (nRow = nFirstDataRow; nRow < nRowLimit; ++nRow) {
         dCompetence = dDirectCost = dCompanyCost = 0;
@@ -160,8 +162,8 @@ bool ReportRun::DistributeRows()
         if (subject == 999)
             return false;
         if (subject == -1) {
-            host_.Log(run::kError, L"Riga " + rowText +
-                             L": Soggetto anagrafico con più ricorrenze per questo adempimento! Reimportare anagrafiche");
+            // FindSubject has logged the row; the row stays on the report sheet as it is.
+            ++undecided;
             continue;
         }
         if (subject == 0) {
@@ -304,6 +306,10 @@ bool ReportRun::DistributeRows()
     }
     pSheet->HideColumnAt(kColCodeMark);
     Progress(nRowLimit, nRowLimit);
+    if (undecided > 0)
+        host_.Memo(fmt::format(L"Righe non distribuite (soggetto anagrafico con più ricorrenze per questo "
+                               L"adempimento, non individuato dal codice): {}; vedere il file di log",
+                               undecided));
     return true;
 }
 
@@ -332,20 +338,7 @@ bool ReportRun::CopyRow(SpreadsheetSheet *source, SpreadsheetSheet *target, bool
             target->ShapeColumns(i, i, source->WidthOfColumn(i), fmtText);
             target->ApplyCellFormat(0, i, f);
         }
-        switch (source->KindOfCell(sourceRow, i)) {
-        case CELLKIND_NUMBER:
-            target->StoreNumber(targetRow, i, source->NumberOfCell(sourceRow, i), f);
-            break;
-        case CELLKIND_TEXT:
-            target->StoreText(targetRow, i, source->TextOfCell(sourceRow, i), f);
-            break;
-        case CELLKIND_BOOLEAN:
-            target->StoreFlag(targetRow, i, source->FlagOfCell(sourceRow, i), f);
-            break;
-        default:
-            target->ApplyCellFormat(targetRow, i, fmtText);
-            break;
-        }
+        run::CopyCellByKind(source, sourceRow, i, target, targetRow, i, f, fmtText);
     }
     return true;
 }
@@ -356,37 +349,38 @@ int ReportRun::ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *
     std::wstring cut = name.size() > static_cast<size_t>(s_.anaMaxLen) ? name.substr(0, s_.anaMaxLen) : name;
     std::wstring sql = fmt::format(L"SELECT Adempimento FROM {} WHERE Denominazione='{}' COLLATE NOCASE",
                                    L"Anagrafiche", QuoteSqlText(cut));
-    if (!RunSql(sql, 1)) {
-        Fail(L"Query di ricerca Codice Cliente errata",
-             fmt::format(L"Riga {}: Query di ricerca Codice Cliente errata", sourceRow + 1));
-        return -1;
-    }
     // Read whole before writing: the data set stays put while cells are written.
     std::vector<std::wstring> obligations;
-    db::DataSet *ds = db_.ActiveDataSet();
-    for (ds->First(); !ds->Eof(); ds->Next())
-        obligations.push_back(ds->Fields(0).AsWideString());
+    auto read = [&](const std::wstring &statement) {
+        if (!RunSql(statement, 1)) {
+            Fail(L"Query di ricerca Codice Cliente errata",
+                 fmt::format(L"Riga {}: Query di ricerca Codice Cliente errata", sourceRow + 1));
+            return false;
+        }
+        obligations.clear();
+        db::DataSet *ds = db_.ActiveDataSet();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            obligations.push_back(ds->Fields(0).AsWideString());
+        return true;
+    };
+    if (!read(sql))
+        return -1;
+    // Several rows may belong to several clients of this name: the row's client code keeps its
+    // own; when no row carries the code, every obligation of the name is listed.
+    if (obligations.size() > 1) {
+        const std::vector<std::wstring> byName = obligations;
+        if (!read(sql + fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode))))
+            return -1;
+        if (obligations.empty())
+            obligations = byName;
+    }
     int a = firstRow;
     for (const std::wstring &obligation : obligations) {
         SpreadsheetFormat *last = nullptr;
         for (int i = 0; i < nColLimit; ++i) {
             SpreadsheetFormat *f = source->FormatOfCell(sourceRow, i);
-            last = f;
-            switch (source->KindOfCell(sourceRow, i)) {
-            case CELLKIND_NUMBER:
-                target->StoreNumber(a, i, source->NumberOfCell(sourceRow, i), f);
-                break;
-            case CELLKIND_TEXT:
-                target->StoreText(a, i, source->TextOfCell(sourceRow, i), f);
-                break;
-            case CELLKIND_BOOLEAN:
-                target->StoreFlag(a, i, source->FlagOfCell(sourceRow, i), f);
-                break;
-            default:
-                target->ApplyCellFormat(a, i, fmtText);
-                last = fmtText;
-                break;
-            }
+            const int kind = run::CopyCellByKind(source, sourceRow, i, target, a, i, f, fmtText);
+            last = kind == CELLKIND_NUMBER || kind == CELLKIND_TEXT || kind == CELLKIND_BOOLEAN ? f : fmtText;
         }
         target->StoreText(a, colAdempimento, obligation, last);
         ++a;

@@ -171,6 +171,7 @@ bool ReportRun::SynopticPhase()
 
     // The listed columns are blanked and hidden once, when every row has been copied and summed.
     if (!s_.showCompet && !s_.hideColumns.empty()) {
+        ReportIgnoredHideEntries();
         HideColumns(pSheet);
         for (auto &c : collabs_)
             HideColumns(c.sheet);

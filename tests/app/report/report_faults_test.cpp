@@ -1,7 +1,9 @@
 // The report's refusals and the mended faults, on reports built in memory.
 #include "report_support.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 
 #include "platform/database/dataset.h"
 
@@ -226,4 +228,143 @@ TEST_F(ReportFaults, SpecificTimeCountsAndFarColumns)
     EXPECT_EQ(collab->NumberOfCell(1, 8), 1);
     EXPECT_EQ(collab->NumberOfCell(1, 4), 3);
     EXPECT_TRUE(boxes_.Shown(L"Il foglio sinottico 'COLLABORATORI' contiene meno di due righe!"));
+}
+
+// Clients who share a name under one obligation are told apart by the row's client code, found
+// by the name as the report writes it or by surname and first name alike; a row whose code
+// singles out none of them is logged once, without a box, and left as it is, and the report is
+// made. A namesake not found for the obligation lists only its own other obligations.
+TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.";
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "RB", "ROSSI", "1200", "", 0, "", "00001234");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "2400", "", 0, "", "c2");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "600", "", 0, "", "C3");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "600", "", 0, "", "C3");
+    Subject("Studio Bianchi", "BIANCHI MARIO", "BIANCHIMARIO", "RB", "ROSSI", "120", "", 0, "", "P1");
+    Subject("Bianchi e Figli", "BIANCHI MARIO", "BIANCHIMARIO", "VN", "NERI", "240", "", 0, "", "P2");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 1, "", "M1");
+    Subject("San Marco Sas", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 2, "", "M2");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 3, "", "M2");
+
+    const std::wstring wname = rtl::Widen(name);
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", wname},
+                                            {L"C2", wname},
+                                            {L"C9", wname},
+                                            {L"C3", wname},
+                                            {L"P2", L"BIANCHI MARIO"},
+                                            {L"M2", L"SAN MARCO SAS"},
+                                            {L"M1", L"SAN MARCO SAS"},
+                                            {L"M9", L"SAN MARCO SAS"}})))
+        << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+
+    constexpr int kCollab = 1, kMark = 3, kCode = 4;
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    struct Expected {
+        int row;
+        const wchar_t *collab; // nullptr: the row is left as it is
+        double competence;
+    } expected[] = {{2, L"ROSSI", 300}, {3, L"VERDI", 600}, {4, nullptr, 0}, {5, nullptr, 0}, {6, L"NERI", 60}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.row);
+        if (e.collab) {
+            EXPECT_EQ(report->TextOfCell(e.row, kMark), L"Ok!");
+            EXPECT_EQ(report->TextOfCell(e.row, kCollab), e.collab);
+            EXPECT_DOUBLE_EQ(report->NumberOfCell(e.row, run.colCompetenze), e.competence);
+        } else {
+            EXPECT_EQ(report->KindOfCell(e.row, kMark), CELLKIND_EMPTY);
+            EXPECT_EQ(report->KindOfCell(e.row, kCollab), CELLKIND_EMPTY);
+            EXPECT_EQ(report->KindOfCell(e.row, run.colCompetenze), CELLKIND_EMPTY);
+            EXPECT_FALSE(report->IsRowHidden(e.row));
+        }
+    }
+    // Each collaborator's sheet holds its own client's row only.
+    std::map<std::wstring, std::vector<std::wstring>> codesOf;
+    for (const auto &c : run.Collaborators())
+        for (int r = 2; r < c.sheet->RowLimit(); ++r)
+            if (c.sheet->KindOfCell(r, kMark) == CELLKIND_TEXT)
+                codesOf[c.alias].push_back(c.sheet->KindOfCell(r, kCode) == CELLKIND_NUMBER
+                                               ? L"1234"
+                                               : c.sheet->TextOfCell(r, kCode) + L" " +
+                                                     c.sheet->TextOfCell(r, kMark));
+    EXPECT_EQ(codesOf[L"ROSSI"], (std::vector<std::wstring>{L"1234"}));
+    EXPECT_EQ(codesOf[L"VERDI"], (std::vector<std::wstring>{L"C2 Ok!"}));
+    EXPECT_EQ(codesOf[L"NERI"], (std::vector<std::wstring>{L"P2 Ok!"}));
+    // The namesakes not found: each with its own obligations; a code of neither lists them all.
+    std::vector<std::wstring> zzz = codesOf[L"ZZZ"];
+    std::sort(zzz.begin(), zzz.end());
+    EXPECT_EQ(zzz, (std::vector<std::wstring>{L"M1 Modello 730", L"M2 Adempimento 2", L"M2 Adempimento 3",
+                                              L"M9 Adempimento 2", L"M9 Adempimento 3", L"M9 Modello 730"}));
+
+    // One log line for each row left as it is, and one memo line that counts them; no box.
+    std::vector<std::wstring> lines;
+    for (const std::wstring &l : host_->log)
+        if (l.find(L"più ricorrenze per questo adempimento") != std::wstring::npos)
+            lines.push_back(l);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{
+                         L"2 Riga 5: Soggetto anagrafico con più ricorrenze per questo adempimento e nessuna con il "
+                         L"codice C9: riga non distribuita",
+                         L"2 Riga 6: Soggetto anagrafico con più ricorrenze per questo adempimento e più d'una con il "
+                         L"codice C3: riga non distribuita"}));
+    EXPECT_TRUE(host_->InMemo(L"Righe non distribuite (soggetto anagrafico con più ricorrenze per questo adempimento, "
+                              L"non individuato dal codice): 2; vedere il file di log"));
+    for (const auto &box : boxes_.boxes)
+        EXPECT_EQ(box.text.find(L"ricorrenze"), std::wstring::npos) << rtl::Narrow(box.text);
+}
+
+// Entries of the list of columns to hide that name no column from B to CV are said once, in the
+// log and in the memo, as typed; the letters among them still blank and hide their columns on the
+// report and on every collaborator sheet.
+TEST_F(ReportFaults, IgnoredHideEntriesAreSaidOnce)
+{
+    Subject("BETA SRL", "", "BETASRL", "RB", "VERDI", "1200");
+    struct Case {
+        const wchar_t *list;
+        const wchar_t *said; // nullptr: nothing to say
+        std::set<int> hidden;
+    } cases[] = {
+        {L"ZZ;1;;A B;XFD;AAAA",
+         L"le voci 'ZZ', '1', 'A B', 'XFD', 'AAAA' non indicano una colonna da B a CV e sono state ignorate", {}},
+        {L"w;ZZ; X;A;cv;CW;zz;ZZ;y",
+         L"le voci 'ZZ', ' X', 'A', 'CW', 'zz' non indicano una colonna da B a CV e sono state ignorate",
+         {22, 24, 99}},
+        {L"IV;W", L"la voce 'IV' non indica una colonna da B a CV ed è stata ignorata", {22}},
+        {L"W;X;Y;", nullptr, {22, 23, 24}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rtl::Narrow(c.list));
+        host_->log.clear();
+        host_->memo.clear();
+        settings_.hideColumns = c.list;
+        ReportRun run(settings_, *db_, *host_);
+        ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"", L"BETA SRL"}})));
+        std::vector<std::wstring> memo, log;
+        for (const std::wstring &l : host_->memo)
+            if (l.starts_with(L"Nascondi colonne"))
+                memo.push_back(l);
+        for (const std::wstring &l : host_->log)
+            if (l.find(L"Nascondi colonne") != std::wstring::npos)
+                log.push_back(l);
+        if (c.said) {
+            EXPECT_EQ(memo, std::vector<std::wstring>{L"Nascondi colonne: " + std::wstring(c.said)});
+            EXPECT_EQ(log, std::vector<std::wstring>{L"1 (W)Nascondi colonne: " + std::wstring(c.said)});
+        } else {
+            EXPECT_TRUE(memo.empty());
+            EXPECT_TRUE(log.empty());
+        }
+        ASSERT_EQ(run.Collaborators().size(), 2u);
+        for (SpreadsheetSheet *sheet :
+             {run.Book()->SheetAt(0), run.Collaborators()[0].sheet, run.Collaborators()[1].sheet}) {
+            for (int col = 4; col < 120; ++col) {
+                EXPECT_EQ(sheet->IsColumnHidden(col), c.hidden.count(col) == 1) << col;
+                if (c.hidden.count(col)) {
+                    for (int r = 0; r < sheet->RowLimit(); ++r)
+                        EXPECT_EQ(sheet->KindOfCell(r, col), CELLKIND_EMPTY) << r << "," << col;
+                }
+            }
+        }
+        EXPECT_FALSE(run.Book()->SheetAt(0)->IsColumnHidden(0));
+        EXPECT_FALSE(run.Book()->SheetAt(0)->IsColumnHidden(1));
+    }
 }

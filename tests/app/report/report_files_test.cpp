@@ -265,4 +265,53 @@ TEST_P(ReportFiles, AFailedRunStillSumsUpAndSavesNothing)
     }
 }
 
+// Clients who share a name under one obligation, in a report written by openpyxl or xlwt: each
+// row lands on its own client's collaborator, a row whose code singles out none of them stays on
+// the report sheet as it is, and the report is saved; entries of the list of columns to hide that
+// name no column are said, and the listed letter still hides its column.
+TEST_P(ReportFiles, NamesakesAreToldApartByTheirCode)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.";
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "RB", "ROSSI", "1200", "", 0, "", "00001234");
+    Subject(name, "", "IMMOBILIARESANGIORGIOSNC", "VN", "VERDI", "2400", "", 0, "", "C2");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 1, "", "M1");
+    Subject("SAN MARCO SAS", "", "SANMARCOSAS", "RB", "ROSSI", "100", "", 2, "", "M2");
+    settings_.sourcePath = rtl::Widen(Env("ZT_FIXTURES") + "/report_omonimi." + GetParam());
+    settings_.hideColumns = L"W;ZZ;1;;A B;XFD;AAAA";
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProduceReport());
+    ASSERT_TRUE(run.Succeeded()) << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+    for (const auto &box : boxes_.boxes)
+        EXPECT_EQ(box.text.find(L"ricorrenze"), std::wstring::npos) << rtl::Narrow(box.text);
+    EXPECT_TRUE(host_->Logged(L"2 Riga 5: Soggetto anagrafico con più ricorrenze per questo adempimento e nessuna "
+                              L"con il codice C9: riga non distribuita"));
+    EXPECT_TRUE(host_->InMemo(L"): 1; vedere il file di log"));
+    EXPECT_TRUE(host_->InMemo(L"Nascondi colonne: le voci 'ZZ', '1', 'A B', 'XFD', 'AAAA' non indicano una colonna "
+                              L"da B a CV e sono state ignorate"));
+
+    Dump d;
+    ASSERT_TRUE(ReadBack(rtl::Narrow(run.OutputPath()), d));
+    EXPECT_EQ(d.sheets, (std::vector<std::string>{"Report", "Sinottico COLLAB", "Sinottico RESP", "ROSSI", "VERDI",
+                                                  "ZZZ"}));
+    // Each namesake on its own collaborator's sheet; the undecided row C9 without marks, visible;
+    // the namesake not found (M2) on "ZZZ" once, with its own other obligation only.
+    const std::pair<const char *, const char *> cells[] = {
+        {"Report!B3", "ROSSI"},  {"Report!AF3", "300"},  {"Report!B4", "VERDI"},  {"Report!AF4", "600"},
+        {"Report!B5", "<none>"}, {"Report!C5", "<none>"}, {"Report!D5", "<none>"}, {"Report!AF5", "<none>"},
+        {"Report!F5", "Immobiliare San Giorgio S.n.c."},  {"ROSSI!E3", "1234"},    {"ROSSI!E4", "<none>"},
+        {"VERDI!E3", "C2"},      {"VERDI!E4", "<none>"},  {"ZZZ!E3", "M2"},        {"ZZZ!D3", "Adempimento 2"},
+        {"ZZZ!D4", "<none>"},
+    };
+    for (const auto &[cell, value] : cells)
+        EXPECT_EQ(d.Value(cell), value) << cell;
+    EXPECT_FALSE(d.hiddenRows.count("Report!5"));
+    EXPECT_TRUE(d.hiddenRows.count("Report!6"));
+    for (const char *sheet : {"Report", "ROSSI", "VERDI", "ZZZ"}) {
+        EXPECT_TRUE(d.hiddenCols.count(std::string(sheet) + "!W")) << sheet;
+        EXPECT_FALSE(d.hiddenCols.count(std::string(sheet) + "!X")) << sheet;
+        EXPECT_EQ(d.Value(std::string(sheet) + "!W3"), "<none>") << sheet;
+        EXPECT_EQ(d.Value(std::string(sheet) + "!X3"), "100.5") << sheet;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ReportFiles, ::testing::Values("xlsx", "xls"));

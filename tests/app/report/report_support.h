@@ -24,7 +24,7 @@ namespace reporttest {
 using BoxRecorder = testutil::RecordingUi;
 
 // Keeps the log's lines, each after its severity ("2 text"), and the memo's entries.
-class RecordingHost : public RunHost {
+class ReportRecordingHost : public RunHost {
 public:
     bool OpenLog(const std::wstring &path, const std::wstring &title) override
     {
@@ -76,7 +76,7 @@ protected:
         db_->SetDatabase(dbPath_.c_str());
         db_->Connect(true);
         ASSERT_TRUE(db_->IsConnected());
-        host_ = std::make_unique<RecordingHost>();
+        host_ = std::make_unique<ReportRecordingHost>();
         host_->logOpen = true; // the phases run without the driver, which opens the log
         const char *tables[][3] = {{"Anagrafiche", "anagrafiche_SQLite", "ana"},
                                    {"Competenze", "competenze_SQLite", "cmp"},
@@ -112,10 +112,12 @@ protected:
         std::string s = sql;
         ASSERT_TRUE(db_->Run(s, 0, true, -1, true)) << sql;
     }
-    // One master-data row for the obligation 0.
+    // One master-data row, for the obligation 0 (Contabilita) unless told: 1 is "Modello 730",
+    // any other n "Adempimento n".
     void Subject(const std::string &denominazione, const std::string &cognomeNome, const std::string &key,
                  const std::string &aliasResp, const std::string &aliasColl, const std::string &mandato,
-                 const std::string &responsabile = "", int adempimento = 0, const std::string &keyTwo = "")
+                 const std::string &responsabile = "", int adempimento = 0, const std::string &keyTwo = "",
+                 const std::string &codice = "1")
     {
         auto q = [](const std::string &t) {
             std::string r = "'";
@@ -125,7 +127,11 @@ protected:
         };
         Sql("INSERT INTO Anagrafiche (AdempimentoID, Adempimento, Codice, CognomeNome, Sinonimo, Denominazione, "
             "SinonimoDue, Responsabile, Alias_Resp, Collaboratore, Alias_Coll, Mandato, DataIn) VALUES (" +
-            std::to_string(adempimento) + ", " + (adempimento == 0 ? "'Contabilita'" : "'Modello 730'") + ", '1', " +
+            std::to_string(adempimento) + ", " +
+            (adempimento == 0   ? "'Contabilita'"
+             : adempimento == 1 ? "'Modello 730'"
+                                : "'Adempimento " + std::to_string(adempimento) + "'") +
+            ", " + q(codice) + ", " +
             (cognomeNome.empty() ? "NULL" : q(cognomeNome)) + ", " + q(key) + ", " + q(denominazione) + ", " +
             (keyTwo.empty() ? "NULL" : q(keyTwo)) + ", " +
             q(responsabile.empty() ? "Nome Resp (" + aliasResp + ")" : responsabile) + ", " + q(aliasResp) +
@@ -134,7 +140,7 @@ protected:
 
     std::string dir_, dbPath_;
     std::unique_ptr<OrvSQLite_DBUtils> db_;
-    std::unique_ptr<RecordingHost> host_;
+    std::unique_ptr<ReportRecordingHost> host_;
     ReportSettings settings_;
     BoxRecorder boxes_;
 };
