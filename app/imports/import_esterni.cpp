@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/run/cell_copy.h"
 #include "imports.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
@@ -212,21 +213,7 @@ bool ExternalClientsAppend::AppendExternalRow()
     generalSheet_->StoreText(t, 0, L"E", generalSheet_->FormatOfCell(t - 1, 1));
     for (int c = 1; c < nColLimit; ++c) {
         SpreadsheetFormat *f = generalSheet_->FormatOfCell(t - 1, c);
-        nCellKind = sheet->KindOfCell(nRow, c);
-        switch (nCellKind) {
-        case CELLKIND_NUMBER:
-            generalSheet_->StoreNumber(t, c, sheet->NumberOfCell(nRow, c), f);
-            break;
-        case CELLKIND_TEXT:
-            generalSheet_->StoreText(t, c, sheet->TextOfCell(nRow, c), f);
-            break;
-        case CELLKIND_BOOLEAN:
-            generalSheet_->StoreFlag(t, c, sheet->FlagOfCell(nRow, c), f);
-            break;
-        default:
-            generalSheet_->ApplyCellFormat(t, c, f);
-            break;
-        }
+        nCellKind = run::CopyCellByKind(sheet, nRow, c, generalSheet_, t, c, f, f);
     }
     return true;
 }
