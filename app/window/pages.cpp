@@ -102,12 +102,12 @@ void TfrmMain::act02_VerifyExecute(QObject *)
         pStepper->Disable(2);
         bool ok = false;
         switch (FileTypeIndex()) {
-        case 0:
+        case kAccessoryMasterData:
             ok = ImportAnagrafiche();
             // The import renumbers the obligations: the report types follow at once.
             LoadReportTypes();
             break;
-        case 1:
+        case kAccessoryFees:
             if (!ui_->chkCompetExt->isChecked()) {
                 ui::ShowError(L"Il flag nelle impostazioni non prevede il caricamento delle competenze\r\n"
                               L"Modifica il flag per poter attivare questa opzione");
@@ -115,10 +115,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             }
             ok = ImportCompetenze();
             break;
-        case 2:
+        case kAccessoryWorkingTimes:
             ok = ImportTempistica();
             break;
-        case 3:
+        case kAccessoryUpdateDates:
             ok = ImportDateAggiornamento(true);
             break;
         default:

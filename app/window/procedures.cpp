@@ -44,7 +44,8 @@ ImportSettings TfrmMain::ImportPageSettings()
     ImportSettings s;
     s.path = f.tbAux_FileIn->text().toStdWString();
     s.anaMaxLen = f.udAnaMaxLen->value();
-    s.firstDataRowFromTop = CurrentPage() == pgExternal || (CurrentPage() == pgImportAux && FileTypeIndex() == 3);
+    s.firstDataRowFromTop =
+        CurrentPage() == pgExternal || (CurrentPage() == pgImportAux && FileTypeIndex() == kAccessoryUpdateDates);
     s.externalMode = bExternalMode;
     for (int i = 0; i < f.lbExternalFiles->count(); ++i)
         s.externalFiles.push_back({ExternalFilePath(f, i), f.lbExternalFiles->item(i)->text().toStdWString()});

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "accessory_file.h"
 #include "framework/orvdate.h"
 
 class QAction;
@@ -75,7 +76,8 @@ public:
     // The AdempimentoID kept with the chosen report type; -1 when none is chosen.
     int SelectedAdempimentoID() const;
 
-    // Radio groups: the index of the ticked button, -1 when none is.
+    // Radio groups: the index of the ticked button, -1 when none is; the accessory page's is an
+    // AccessoryFile.
     int FileTypeIndex() const;
     int ExternalTypeIndex() const;
     void SetFileTypeIndex(int i);

@@ -18,7 +18,7 @@ using Table = std::vector<std::vector<std::string>>;
 
 TEST_F(ImportTest, ARegularImportMovesTheWizardOnAndGivesTheWindowBack)
 {
-    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
     EXPECT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
     EXPECT_EQ(LogLines("IMP_Anagrafiche").front(), "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE ANAGRAFICHE");
     EXPECT_EQ(MemoTail(1)[0], "Controlla il file LOG");
@@ -37,7 +37,7 @@ TEST_F(ImportTest, AFileThatIsNoWorkbookStopsTheWizard)
     Spit(fake, "non sono un foglio di calcolo\r\n");
     f->chkCompetExt->setChecked(true);
     user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
-    RunAccessory(1, fake);
+    RunAccessory(kAccessoryFees, fake);
     EXPECT_FALSE(form->Host().ImportBusy());
     EXPECT_NE(form->pStepper->CurrentStep(), 2); // a failed import stops the wizard
 }
@@ -60,7 +60,7 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheRowsDoneAndLocksTheWizardMeanwhil
         f->Control4->click();                                             // the stop request
     });
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
-    RunAccessory(1, file);
+    RunAccessory(kAccessoryFees, file);
 
     EXPECT_TRUE(lockedDuringRun);
     EXPECT_FALSE(form->TerminationRequested());
@@ -75,7 +75,7 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheRowsDoneAndLocksTheWizardMeanwhil
 TEST_F(ImportTest, FeesNeedTheirSetting)
 {
     user.ExpectBox(L"Errore!", Answer::Ok, L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
-    RunAccessory(1, Fixture("imp_competenze.xlsx"));
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
     EXPECT_FALSE(fs::exists(LogPath("IMP_Competenze")));
 }
 

@@ -100,13 +100,13 @@ TEST_F(PickersTest, CancelledTankFolderIsSaidOnce)
 // the import step, which then imports it.
 TEST_F(ImportTest, ConfirmedFileAfterResetGoesToTheImportStep)
 {
-    RunAccessory(2, Fixture("imp_tempistica.xlsx"));
+    RunAccessory(kAccessoryWorkingTimes, Fixture("imp_tempistica.xlsx"));
     ASSERT_EQ(form->pStepper->CurrentStep(), 2);
     ASSERT_TRUE(f->Control3->isEnabled());
     f->Control3->click(); // "Reset Programma"
     ASSERT_EQ(form->pStepper->CurrentStep(), 0);
 
-    form->SetFileTypeIndex(0);
+    form->SetFileTypeIndex(kAccessoryMasterData);
     f->tbAux_FileIn->setText(QString::fromStdString(Fixture("imp_anagrafiche.xlsx").string()));
     f->SpeedButton1->click();
     EXPECT_EQ(form->pStepper->CurrentStep(), 1);
