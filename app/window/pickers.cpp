@@ -121,9 +121,16 @@ void TfrmMain::ChooseTankFolder()
     std::wstring chosen;
     if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen))
         ui_->lbeExternalTank->setText(QString::fromStdWString(chosen));
-    FindGeneralFile();
-    // Without a tank folder the search above has already said so.
-    if (ExternalTypeIndex() >= 0 && !ui_->lbeExternalTank->text().isEmpty())
+    if (ui_->lbeExternalTank->text().isEmpty()) {
+        ui::ShowError(L"Seleziona la cartella serbatoio");
+        return;
+    }
+    // Only the clients' append writes into the general workbook: the update dates need none, so
+    // their type neither looks for it nor warns about it. With no type chosen yet it is looked
+    // for, since choosing "Import Clienti" afterwards does not look again.
+    if (ExternalTypeIndex() != 1)
+        FindGeneralFile();
+    if (ExternalTypeIndex() >= 0)
         ListExternalFiles();
 }
 

@@ -45,13 +45,15 @@ TEST_F(PickersTest, SourceFileSetsTheOutputFolders)
     EXPECT_EQ(form->pStepper->CurrentStep(), 0);
 }
 
-// The tank folder lists its external workbooks by suffix and extension (extensions in any
-// case), and finds the one Generale workbook in the folder above it by its real name.
+// The tank folder lists its external workbooks by suffix and extension (both in any case: a
+// file sits in one list only), without an office program's owner files, and finds the one
+// Generale workbook in the folder above it by its real name.
 TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
 {
     const fs::path tank = root / "Esterni" / "Serbatoio";
     fs::create_directories(tank);
-    for (const char *name : {"ClientiPN.xls", "Clienti.XLS", "Clientipn.xls", "Altro.xlsx", "Note.txt"})
+    for (const char *name : {"ClientiPN.xls", "Clienti.XLS", "Clientipn.xls", "Altro.xlsx", "Note.txt",
+                             "~$Clienti.xls", "~$ClientiPN.xls"})
         Spit(tank / name, "x");
     Spit(root / "Esterni" / "Generale2024.xls", "x");
 
@@ -62,7 +64,7 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
     f->act01_FileSource->trigger();
     EXPECT_EQ(f->lbeExternalTank->text(), QString::fromStdString(tank.string()));
     EXPECT_EQ(f->tbMainFile->text(), QString::fromStdString((root / "Esterni" / "Generale2024.xls").string()));
-    EXPECT_EQ(Listed(), (QStringList{"Clienti", "Clientipn"}));
+    EXPECT_EQ(Listed(), (QStringList{"Clienti"}));
 
     f->rgpExternalType_1->click(); // "Date Aggiornam. prima nota": suffix "PN"
     EXPECT_EQ(Listed(), (QStringList{"ClientiPN", "Clientipn"}));
@@ -83,6 +85,27 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
     f->lbeExternalTank->setText("Serbatoio");
     user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
     form->FindGeneralFile();
+}
+
+// The update dates need no general workbook: choosing the tank under their type neither looks
+// for it nor warns about it; under "Import Clienti" a missing one is said.
+TEST_F(PickersTest, OnlyTheClientsAppendLooksForTheGeneralWorkbook)
+{
+    const fs::path tank = root / "Esterni" / "Serbatoio";
+    fs::create_directories(tank);
+    Spit(tank / "APN.xls", "x");
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->rgpExternalType_1->click();
+    user.QueueFolder(tank.wstring());
+    f->Control1->click();
+    EXPECT_EQ(Listed(), QStringList{"APN"});
+    EXPECT_TRUE(user.Boxes().empty());
+
+    f->rgpExternalType_0->click();
+    user.QueueFolder(tank.wstring());
+    user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+    f->Control1->click();
+    EXPECT_TRUE(f->tbMainFile->text().isEmpty());
 }
 
 // Cancelling the tank folder's chooser says once that there is no tank folder.
