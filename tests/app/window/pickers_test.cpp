@@ -138,3 +138,66 @@ TEST_F(ImportTest, ConfirmedFileAfterResetGoesToTheImportStep)
     EXPECT_EQ(form->pStepper->CurrentStep(), 2);
     EXPECT_FALSE(Rows("SELECT * FROM Anagrafiche").empty());
 }
+
+// The OK beside "Scegli il file" confirms the page's own source as the chooser does there: on
+// the report page the report's workbook, never the accessory page's. A field that is empty or
+// names no folder changes nothing and says why; the external page's source is its tank folder,
+// which the button leaves alone. No folder field ever becomes a relative path.
+TEST_F(PickersTest, ConfirmButtonConfirmsThePagesOwnSource)
+{
+    const fs::path aux = root / "Accessori" / "Clienti.xls";
+    fs::create_directories(aux.parent_path());
+    Spit(aux, "x");
+    f->tbAux_FileIn->setText(QString::fromStdString(aux.string()));
+    f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+    f->Control3->click(); // "Reset Programma"
+    const QString dest = f->tbDestFolder->text(), log = f->tbLogFileFolder->text();
+    auto unchanged = [&] {
+        EXPECT_EQ(f->tbDestFolder->text(), dest);
+        EXPECT_EQ(f->tbLogFileFolder->text(), log);
+        EXPECT_EQ(form->pStepper->CurrentStep(), 0);
+    };
+
+    struct {
+        const char *typed;
+        const wchar_t *said;
+    } refused[] = {
+        {"", L"Il file sorgente non è stato dichiarato"},
+        {"report.xlsx", L"Il file sorgente deve essere indicato con il percorso completo"},
+        {"Dati/report.xlsx", L"Il file sorgente deve essere indicato con il percorso completo"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.typed);
+        f->tbFileIn->setText(QString::fromUtf8(r.typed));
+        user.ExpectBox(L"Errore!", Answer::Ok, r.said);
+        f->SpeedButton1->click();
+        unchanged();
+    }
+    // Nor does a chosen name without its folder move them.
+    user.QueueFile(L"report.xlsx");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Cartella di output non generata");
+    f->Control1->click();
+    unchanged();
+    EXPECT_FALSE(fs::exists(root / "Output"));
+    EXPECT_FALSE(fs::exists(aux.parent_path() / "Output"));
+
+    // The report's own source: its folder Output becomes the output and the log folder.
+    const fs::path source = root / "Report" / "report.xlsx";
+    fs::create_directories(source.parent_path());
+    Spit(source, "x");
+    f->tbFileIn->setText(QString::fromStdString(source.string()));
+    user.ExpectBox(L"Errore!", Answer::Ok, L"La tabella tempi e costi non è popolata");
+    user.ExpectBox(L"Attenzione", Answer::No, L"Non tutte le tabelle accessorie sono aggiornate");
+    f->SpeedButton1->click();
+    const QString output = QString::fromStdString((root / "Report" / "Output").string() + "/");
+    EXPECT_EQ(f->tbDestFolder->text(), output);
+    EXPECT_EQ(f->tbLogFileFolder->text(), output);
+    EXPECT_TRUE(fs::is_directory(root / "Report" / "Output"));
+    EXPECT_EQ(form->pStepper->CurrentStep(), 1);
+
+    // The external page: nothing to confirm by hand.
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->SpeedButton1->click();
+    EXPECT_EQ(f->tbDestFolder->text(), output);
+    EXPECT_EQ(form->pStepper->CurrentStep(), 0);
+}
