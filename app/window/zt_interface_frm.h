@@ -121,6 +121,8 @@ private:
     void act02_VerifyExecute(QObject *sender);
     void act03_TransformExecute(QObject *sender);
     void act04_EndExecute(QObject *sender);
+    // After a step-1 run that returned false: every step of the page usable again.
+    void FreeStepsAfterFailedRun();
 
     // --- report dashboard and table freshness -----------------------------------
     bool ValidateReportInputs(bool showMessages);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 #include "form_host.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
@@ -125,4 +127,101 @@ TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
     f->act02_Verify->trigger();
     EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne importato regolarmente");
     EXPECT_NE(Slurp(general), before);
+}
+
+// A run that fails, is refused or is stopped leaves every step usable, as a regular run leaves
+// "Reset Programma": the user chooses a file again, runs the step again or starts over, without
+// a detour through another page.
+TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
+{
+    f->chkCompetExt->setChecked(true);
+    const fs::path tank = root / "tank";
+    fs::create_directories(tank);
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+    } cases[] = {
+        {"report senza file sorgente",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+             f->tbFileIn->setText(QString::fromStdString((root / "in" / "manca.xlsx").string()));
+             form->FormKeyDown(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier); // to the second step
+             f->Control2->click();
+         }},
+        {"date esterne da una cartella vuota",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+             f->rgpExternalType_1->click();
+             user.QueueFolder(rtl::Widen(tank.string()));
+             f->Control1->click();
+             ASSERT_EQ(f->lbExternalFiles->count(), 0);
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Non ci sono file da importare nella lista");
+             f->Control2->click();
+         }},
+        {"file rinominato",
+         [&] {
+             const fs::path file = Fixture("imp_tempistica.xlsx");
+             f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
+             form->SetFileTypeIndex(kAccessoryWorkingTimes);
+             user.QueueFile(rtl::Widen(file.string()));
+             f->Control1->click();
+             fs::rename(file, root / "in" / "tempi_2024.xlsx");
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+             f->Control2->click();
+         }},
+        {"interrotta",
+         [&] {
+             user.OnProcessMessages([&] { f->Control4->click(); });
+             user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
+             RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+             user.OnProcessMessages({});
+         }},
+        {"senza riga iniziale",
+         [&] {
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi");
+             RunAccessory(kAccessoryWorkingTimes, Fixture("imp_tempistica_tardi.xlsx"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
+        EXPECT_EQ(user.PendingBoxes(), 0u);
+        EXPECT_FALSE(form->Host().ImportBusy());
+        EXPECT_NE(form->pStepper->CurrentStep(), 2); // the wizard did not go on
+        for (QPushButton *step : {f->Control1, f->Control2, f->Control3})
+            EXPECT_TRUE(step->isEnabled()) << step->objectName().toStdString();
+    }
+
+    // Straight from the last failure, the user chooses the right workbook and imports it.
+    user.QueueFile(rtl::Widen(Fixture("imp_tempistica.xlsx").string()));
+    f->Control1->click();
+    f->Control2->click();
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    EXPECT_FALSE(Rows("SELECT * FROM Tempistica").empty());
+}
+
+// A new run clears the row counters: a run that fails before it counts shows no figures of the
+// run before.
+TEST_F(ImportTest, AFailedRunShowsNoEarlierRowCounts)
+{
+    const fs::path fake = root / "in" / "tempi.xlsx";
+    Spit(fake, "non sono un foglio di calcolo\r\n");
+    struct {
+        fs::path file;
+        const wchar_t *said;
+    } failures[] = {
+        {fake, L"Apertura file di importazione fallita"},
+        {Fixture("imp_tempistica_tardi.xlsx"), L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi"},
+    };
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.file.filename().string());
+        RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
+        ASSERT_EQ(f->lbeAux_RigheTotali->text(), QString("7"));
+        ASSERT_EQ(f->lbeAux_RigheElaborate->text(), QString("7"));
+        user.ExpectBox(L"Errore!", Answer::Ok, failure.said);
+        RunAccessory(kAccessoryWorkingTimes, failure.file);
+        EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString());
+        EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString());
+    }
 }
