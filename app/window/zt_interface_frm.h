@@ -184,8 +184,9 @@ private:
     std::unique_ptr<ui::ActionListView> actionsView_;
     QButtonGroup *grpFileType_ = nullptr;
     QButtonGroup *grpExternalType_ = nullptr;
-    // The settings were read at start-up: only then may the closing save replace them.
-    bool bOptionsLoaded = false;
+    // The settings file holds what this run read from it or wrote into it: only then may the
+    // closing save replace it.
+    bool bOptionsFileOurs = false;
     // The user picked the reference date himself: the report type no longer moves it.
     bool bRefDateSetByUser = false;
     bool bTerminationRequested = false;
