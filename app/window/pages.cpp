@@ -102,12 +102,12 @@ void TfrmMain::act02_VerifyExecute(QObject *)
         pStepper->Disable(2);
         bool ok = false;
         switch (FileTypeIndex()) {
-        case 0:
+        case kAccessoryMasterData:
             ok = ImportAnagrafiche();
             // The import renumbers the obligations: the report types follow at once.
             LoadReportTypes();
             break;
-        case 1:
+        case kAccessoryFees:
             if (!ui_->chkCompetExt->isChecked()) {
                 ui::ShowError(L"Il flag nelle impostazioni non prevede il caricamento delle competenze\r\n"
                               L"Modifica il flag per poter attivare questa opzione");
@@ -115,10 +115,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             }
             ok = ImportCompetenze();
             break;
-        case 2:
+        case kAccessoryWorkingTimes:
             ok = ImportTempistica();
             break;
-        case 3:
+        case kAccessoryUpdateDates:
             ok = ImportDateAggiornamento(true);
             break;
         default:
@@ -127,8 +127,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             ui::ShowError(L"Non è stato selezionato il tipo di file da importare");
             return;
         }
-        if (!ok)
+        if (!ok) {
+            FreeStepsAfterFailedRun();
             return;
+        }
         break;
     }
     case pgExternal:
@@ -138,8 +140,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             ImportEsterni(); // the wizard moves on whatever its outcome
             break;
         case 1:
-            if (!ImportDateAggiornamento(false))
+            if (!ImportDateAggiornamento(false)) {
+                FreeStepsAfterFailedRun();
                 return;
+            }
             break;
         default:
             return;
@@ -149,8 +153,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
         pStepper->Disable(2);
         // The inputs are checked on every run: going on with stale tables waives only
         // their freshness, never the source file, output folder, report and job type.
-        if (!ValidatePage(false))
+        if (!ValidatePage(false)) {
+            FreeStepsAfterFailedRun();
             return;
+        }
         if (ProduceReport())
             pStepper->Next(-1);
         break;
@@ -160,6 +166,16 @@ void TfrmMain::act02_VerifyExecute(QObject *)
     pStepper->Enable(2);
     pStepper->SetStepShown(2, true);
     pStepper->GoTo(2);
+}
+
+// A run that failed, was refused or was stopped has closed the steps behind it (the import
+// step too, so that it cannot start twice): the wizard stays where it stands, and the user may
+// run the step again, choose another file or start over, as after a regular run.
+void TfrmMain::FreeStepsAfterFailedRun()
+{
+    pStepper->Enable(0);
+    pStepper->Enable(1);
+    pStepper->MakeAvailable(2);
 }
 
 void TfrmMain::act03_TransformExecute(QObject *)

@@ -60,6 +60,10 @@ std::vector<FoundFile> ListFolder(const std::wstring &folder, const std::wstring
 bool TfrmMain::PrepareOutputFolder(QLineEdit *fileField)
 {
     const fs::path file = PathOfW(fileField->text().toStdWString());
+    // A file named without its folder would put the output under wherever the program was
+    // started: no folder field is ever set from it.
+    if (!file.is_absolute() || !file.has_filename())
+        return false;
     const fs::path output = file.parent_path() / "Output";
     const std::wstring folder = WideOfPath(output) + L"/";
     ui_->tbDestFolder->setText(QString::fromStdWString(folder));
@@ -84,15 +88,32 @@ void TfrmMain::spbChangeOutputFolderClick()
     ValidatePage(false);
 }
 
+// Confirms the source typed into the page's own field, as choosing it with "Scegli il file"
+// does: the accessory page's workbook, or the report's. The external page's source is its tank
+// folder, which only the chooser sets: there the button leaves every field alone.
 void TfrmMain::SpeedButton1Click()
 {
     if (!pStepper || pStepper->CurrentStep() != 0)
         return;
-    if (!PrepareOutputFolder(ui_->tbAux_FileIn)) {
+    const int page = CurrentPage();
+    QLineEdit *source = page == pgImportAux ? ui_->tbAux_FileIn : page == pgOperate ? ui_->tbFileIn : nullptr;
+    if (!source)
+        return;
+    if (source->text().isEmpty()) {
+        ui::ShowError(L"Il file sorgente non è stato dichiarato");
+        return;
+    }
+    if (!PathOfW(source->text().toStdWString()).is_absolute()) {
+        ui::ShowError(L"Il file sorgente deve essere indicato con il percorso completo");
+        return;
+    }
+    if (!PrepareOutputFolder(source)) {
         ui::ShowError(L"Creazione cartella di output non avvenuta");
         return;
     }
-    // A confirmed file is there to be imported: the import step, which the previous run closed
+    if (page == pgOperate)
+        ValidatePage(false);
+    // A confirmed file is there to be run: the second step, which the previous run closed
     // before "Reset Programma", is the next one.
     pStepper->Enable(1);
     pStepper->Next(-1);
@@ -121,9 +142,16 @@ void TfrmMain::ChooseTankFolder()
     std::wstring chosen;
     if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen))
         ui_->lbeExternalTank->setText(QString::fromStdWString(chosen));
-    FindGeneralFile();
-    // Without a tank folder the search above has already said so.
-    if (ExternalTypeIndex() >= 0 && !ui_->lbeExternalTank->text().isEmpty())
+    if (ui_->lbeExternalTank->text().isEmpty()) {
+        ui::ShowError(L"Seleziona la cartella serbatoio");
+        return;
+    }
+    // Only the clients' append writes into the general workbook: the update dates need none, so
+    // their type neither looks for it nor warns about it. With no type chosen yet it is looked
+    // for, since choosing "Import Clienti" afterwards does not look again.
+    if (ExternalTypeIndex() != 1)
+        FindGeneralFile();
+    if (ExternalTypeIndex() >= 0)
         ListExternalFiles();
 }
 

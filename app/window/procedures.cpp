@@ -44,7 +44,8 @@ ImportSettings TfrmMain::ImportPageSettings()
     ImportSettings s;
     s.path = f.tbAux_FileIn->text().toStdWString();
     s.anaMaxLen = f.udAnaMaxLen->value();
-    s.firstDataRowFromTop = CurrentPage() == pgExternal || (CurrentPage() == pgImportAux && FileTypeIndex() == 3);
+    s.firstDataRowFromTop =
+        CurrentPage() == pgExternal || (CurrentPage() == pgImportAux && FileTypeIndex() == kAccessoryUpdateDates);
     s.externalMode = bExternalMode;
     for (int i = 0; i < f.lbExternalFiles->count(); ++i)
         s.externalFiles.push_back({ExternalFilePath(f, i), f.lbExternalFiles->item(i)->text().toStdWString()});
@@ -56,12 +57,16 @@ ImportSettings TfrmMain::ImportPageSettings()
 
 // An import may start from the window when no other one runs and there is a database to write
 // into (the external clients append writes none); the wizard's second step is disabled first.
+// The row counters are cleared: a run that fails before it counts must not show the figures
+// of the one before.
 bool TfrmMain::ImportMayStart(bool writesDatabase)
 {
     if (host_->ImportBusy())
         return false;
     if (pStepper)
         pStepper->Disable(1);
+    ui_->lbeAux_RigheTotali->clear();
+    ui_->lbeAux_RigheElaborate->clear();
     if (writesDatabase && (!pDatabase || !pDatabase->IsConnected())) {
         ui::ShowError(L"Database non collegato");
         return false;

@@ -75,7 +75,7 @@ bool TfrmMain::LoadOptions()
             break;
         }
     }
-    bOptionsLoaded = true;
+    bOptionsFileOurs = true;
     return true;
 }
 
@@ -111,6 +111,8 @@ bool TfrmMain::SaveOptions()
         std::string error;
         ok = settings_file::WriteLinesAtomically(path, lines, error);
     }
+    if (ok)
+        bOptionsFileOurs = true; // what the user changes after "Salva adesso" is saved at exit too
     if (!ok)
         ui_->StatusBar->showMessage(QStringLiteral("Impossibile salvare le impostazioni"));
     return ok;

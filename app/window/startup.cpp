@@ -110,7 +110,7 @@ void TfrmMain::FormDestroy()
             exists = OptionsFilePath(path) && fs::exists(path);
         } catch (...) {
         }
-        if (bOptionsLoaded || !exists)
+        if (bOptionsFileOurs || !exists)
             SaveOptions();
     }
     pStepper.reset();
@@ -138,7 +138,25 @@ bool TfrmMain::StartUp()
         return false;
     }
     try {
-        return LoadOptions();
+        std::string path;
+        if (!OptionsFilePath(path))
+            return false;
+        std::error_code ec;
+        if (!fs::exists(path, ec) && !ec) {
+            // The first start in a working folder, or a file deleted: the form's own values stand.
+            AppendUser(L"File delle impostazioni non trovato: si usano le impostazioni predefinite");
+            if (fs::is_directory(fs::path(path).parent_path(), ec))
+                AppendUser(L"Il file sarà scritto all'uscita (con 'Salva impostazioni' spuntato) "
+                           L"o con 'Salva adesso'");
+            return true;
+        }
+        // A file that is there but cannot be read is kept as it is: the closing save leaves it.
+        if (!fs::is_regular_file(path, ec) || !LoadOptions()) {
+            ui::ShowError(rtl::FormatW(L"Il file delle impostazioni non può essere letto:\r\n%s",
+                                       rtl::Widen(path).c_str()));
+            return false;
+        }
+        return true;
     } catch (const OrvTextException &) {
         return false; // a missing DAUX alias: the lookup has shown its box
     }

@@ -32,14 +32,29 @@ std::wstring TankParentFolder(std::wstring_view tank)
     return std::wstring(tank.substr(0, slash + 1));
 }
 
+namespace {
+
+// Whether name ends in "PN" in any letter case, as the folder search finds the suffix.
+bool EndsInPN(const std::wstring &name)
+{
+    const size_t n = name.size();
+    return n >= 2 && (name[n - 2] == L'P' || name[n - 2] == L'p') && (name[n - 1] == L'N' || name[n - 1] == L'n');
+}
+
+} // namespace
+
 std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, int suffixIndex)
 {
-    if (suffixIndex != 0)
-        return names;
     std::vector<std::wstring> kept;
-    for (std::wstring &n : names)
-        if (n.size() < 2 || n.compare(n.size() - 2, 2, L"PN") != 0)
-            kept.push_back(std::move(n));
+    for (std::wstring &n : names) {
+        // An office program keeps "~$" and the workbook's name beside a workbook it has open:
+        // that owner file holds no rows.
+        if (n.starts_with(L"~$"))
+            continue;
+        if (suffixIndex == 0 && EndsInPN(n))
+            continue;
+        kept.push_back(std::move(n));
+    }
     return kept;
 }
 

@@ -22,8 +22,9 @@ std::wstring FileNameSafe(std::wstring_view text);
 // Empty when there is none (a bare name or the root).
 std::wstring TankParentFolder(std::wstring_view tank);
 
-// The external workbooks to list, by the suffix item (0 "Nessuno", 1 "PN", -1 none):
-// with "Nessuno" the names ending in "PN" (case counts) are dropped.
+// The external workbooks to list, by the suffix item (0 "Nessuno", 1 "PN", -1 none): an office
+// program's owner files ("~$...") are always dropped, and with "Nessuno" the names ending in
+// "PN" in any letter case, those the "PN" item lists.
 std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, int suffixIndex);
 
 // The last day of the month before the one of day.

@@ -60,10 +60,10 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<
 
     // Radio groups start with no button ticked.
     grpFileType_ = new QButtonGroup(this);
-    grpFileType_->addButton(ui_->rgpFileType_0, 0);
-    grpFileType_->addButton(ui_->rgpFileType_1, 1);
-    grpFileType_->addButton(ui_->rgpFileType_2, 2);
-    grpFileType_->addButton(ui_->rgpFileType_3, 3);
+    grpFileType_->addButton(ui_->rgpFileType_0, kAccessoryMasterData);
+    grpFileType_->addButton(ui_->rgpFileType_1, kAccessoryFees);
+    grpFileType_->addButton(ui_->rgpFileType_2, kAccessoryWorkingTimes);
+    grpFileType_->addButton(ui_->rgpFileType_3, kAccessoryUpdateDates);
     grpExternalType_ = new QButtonGroup(this);
     grpExternalType_->addButton(ui_->rgpExternalType_0, 0);
     grpExternalType_->addButton(ui_->rgpExternalType_1, 1);

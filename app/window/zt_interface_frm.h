@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "accessory_file.h"
 #include "framework/orvdate.h"
 
 class QAction;
@@ -75,7 +76,8 @@ public:
     // The AdempimentoID kept with the chosen report type; -1 when none is chosen.
     int SelectedAdempimentoID() const;
 
-    // Radio groups: the index of the ticked button, -1 when none is.
+    // Radio groups: the index of the ticked button, -1 when none is; the accessory page's is an
+    // AccessoryFile.
     int FileTypeIndex() const;
     int ExternalTypeIndex() const;
     void SetFileTypeIndex(int i);
@@ -119,6 +121,8 @@ private:
     void act02_VerifyExecute(QObject *sender);
     void act03_TransformExecute(QObject *sender);
     void act04_EndExecute(QObject *sender);
+    // After a step-1 run that returned false: every step of the page usable again.
+    void FreeStepsAfterFailedRun();
 
     // --- report dashboard and table freshness -----------------------------------
     bool ValidateReportInputs(bool showMessages);
@@ -180,8 +184,9 @@ private:
     std::unique_ptr<ui::ActionListView> actionsView_;
     QButtonGroup *grpFileType_ = nullptr;
     QButtonGroup *grpExternalType_ = nullptr;
-    // The settings were read at start-up: only then may the closing save replace them.
-    bool bOptionsLoaded = false;
+    // The settings file holds what this run read from it or wrote into it: only then may the
+    // closing save replace it.
+    bool bOptionsFileOurs = false;
     // The user picked the reference date himself: the report type no longer moves it.
     bool bRefDateSetByUser = false;
     bool bTerminationRequested = false;

@@ -18,7 +18,7 @@ TEST_F(ImportTest, AccentedFolderOfTheSourceWorkbook)
     const fs::path file = folder / "Anagrafiche Società.xlsx";
     fs::copy_file(Fixture("imp_anagrafiche.xlsx"), file);
 
-    RunAccessory(0, file);
+    RunAccessory(kAccessoryMasterData, file);
 
     const QString output = QString::fromStdString((folder / "Output").string() + "/");
     EXPECT_EQ(f->tbLogFileFolder->text(), output);

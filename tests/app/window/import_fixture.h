@@ -44,7 +44,7 @@ protected:
 
     // The user's road on the accessory page: page, file kind, file through the picker,
     // second step.
-    void RunAccessory(int kind, const fs::path &file)
+    void RunAccessory(AccessoryFile kind, const fs::path &file)
     {
         f->PageControl->setCurrentIndex(TfrmMain::pgSettings);
         f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 #include "form_host.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
@@ -18,7 +20,7 @@ using Table = std::vector<std::vector<std::string>>;
 
 TEST_F(ImportTest, ARegularImportMovesTheWizardOnAndGivesTheWindowBack)
 {
-    RunAccessory(0, Fixture("imp_anagrafiche.xlsx"));
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
     EXPECT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
     EXPECT_EQ(LogLines("IMP_Anagrafiche").front(), "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE ANAGRAFICHE");
     EXPECT_EQ(MemoTail(1)[0], "Controlla il file LOG");
@@ -37,7 +39,7 @@ TEST_F(ImportTest, AFileThatIsNoWorkbookStopsTheWizard)
     Spit(fake, "non sono un foglio di calcolo\r\n");
     f->chkCompetExt->setChecked(true);
     user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
-    RunAccessory(1, fake);
+    RunAccessory(kAccessoryFees, fake);
     EXPECT_FALSE(form->Host().ImportBusy());
     EXPECT_NE(form->pStepper->CurrentStep(), 2); // a failed import stops the wizard
 }
@@ -61,7 +63,7 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheStoredRowsAndLocksTheWizardMeanwh
         f->Control4->click();                                             // the stop request
     });
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
-    RunAccessory(1, file);
+    RunAccessory(kAccessoryFees, file);
 
     EXPECT_TRUE(lockedDuringRun);
     EXPECT_FALSE(form->TerminationRequested());
@@ -76,7 +78,7 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheStoredRowsAndLocksTheWizardMeanwh
 TEST_F(ImportTest, FeesNeedTheirSetting)
 {
     user.ExpectBox(L"Errore!", Answer::Ok, L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
-    RunAccessory(1, Fixture("imp_competenze.xlsx"));
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
     EXPECT_FALSE(fs::exists(LogPath("IMP_Competenze")));
 }
 
@@ -126,4 +128,101 @@ TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
     f->act02_Verify->trigger();
     EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne 'a' importato regolarmente");
     EXPECT_NE(Slurp(general), before);
+}
+
+// A run that fails, is refused or is stopped leaves every step usable, as a regular run leaves
+// "Reset Programma": the user chooses a file again, runs the step again or starts over, without
+// a detour through another page.
+TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
+{
+    f->chkCompetExt->setChecked(true);
+    const fs::path tank = root / "tank";
+    fs::create_directories(tank);
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+    } cases[] = {
+        {"report senza file sorgente",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+             f->tbFileIn->setText(QString::fromStdString((root / "in" / "manca.xlsx").string()));
+             form->FormKeyDown(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier); // to the second step
+             f->Control2->click();
+         }},
+        {"date esterne da una cartella vuota",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+             f->rgpExternalType_1->click();
+             user.QueueFolder(rtl::Widen(tank.string()));
+             f->Control1->click();
+             ASSERT_EQ(f->lbExternalFiles->count(), 0);
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Non ci sono file da importare nella lista");
+             f->Control2->click();
+         }},
+        {"file rinominato",
+         [&] {
+             const fs::path file = Fixture("imp_tempistica.xlsx");
+             f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
+             form->SetFileTypeIndex(kAccessoryWorkingTimes);
+             user.QueueFile(rtl::Widen(file.string()));
+             f->Control1->click();
+             fs::rename(file, root / "in" / "tempi_2024.xlsx");
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+             f->Control2->click();
+         }},
+        {"interrotta",
+         [&] {
+             user.OnProcessMessages([&] { f->Control4->click(); });
+             user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
+             RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+             user.OnProcessMessages({});
+         }},
+        {"senza riga iniziale",
+         [&] {
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi");
+             RunAccessory(kAccessoryWorkingTimes, Fixture("imp_tempistica_tardi.xlsx"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.run();
+        EXPECT_EQ(user.PendingBoxes(), 0u);
+        EXPECT_FALSE(form->Host().ImportBusy());
+        EXPECT_NE(form->pStepper->CurrentStep(), 2); // the wizard did not go on
+        for (QPushButton *step : {f->Control1, f->Control2, f->Control3})
+            EXPECT_TRUE(step->isEnabled()) << step->objectName().toStdString();
+    }
+
+    // Straight from the last failure, the user chooses the right workbook and imports it.
+    user.QueueFile(rtl::Widen(Fixture("imp_tempistica.xlsx").string()));
+    f->Control1->click();
+    f->Control2->click();
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    EXPECT_FALSE(Rows("SELECT * FROM Tempistica").empty());
+}
+
+// A new run clears the row counters: a run that fails before it counts shows no figures of the
+// run before.
+TEST_F(ImportTest, AFailedRunShowsNoEarlierRowCounts)
+{
+    const fs::path fake = root / "in" / "tempi.xlsx";
+    Spit(fake, "non sono un foglio di calcolo\r\n");
+    struct {
+        fs::path file;
+        const wchar_t *said;
+    } failures[] = {
+        {fake, L"Apertura file di importazione fallita"},
+        {Fixture("imp_tempistica_tardi.xlsx"), L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi"},
+    };
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.file.filename().string());
+        RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
+        ASSERT_EQ(f->lbeAux_RigheTotali->text(), QString("7"));
+        ASSERT_EQ(f->lbeAux_RigheElaborate->text(), QString("7"));
+        user.ExpectBox(L"Errore!", Answer::Ok, failure.said);
+        RunAccessory(kAccessoryWorkingTimes, failure.file);
+        EXPECT_EQ(f->lbeAux_RigheTotali->text(), QString());
+        EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString());
+    }
 }

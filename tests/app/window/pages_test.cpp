@@ -100,7 +100,7 @@ TEST_F(PagesTest, StepOneWithoutFileKindHidesStepTwo)
 
     // "Competenze" without its setting runs nothing.
     form->pStepper->GoTo(1);
-    form->SetFileTypeIndex(1);
+    form->SetFileTypeIndex(kAccessoryFees);
     user.ExpectBox(L"Errore!", Answer::Ok, L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
     f->act02_Verify->trigger();
 

@@ -45,13 +45,15 @@ TEST_F(PickersTest, SourceFileSetsTheOutputFolders)
     EXPECT_EQ(form->pStepper->CurrentStep(), 0);
 }
 
-// The tank folder lists its external workbooks by suffix and extension (extensions in any
-// case), and finds the one Generale workbook in the folder above it by its real name.
+// The tank folder lists its external workbooks by suffix and extension (both in any case: a
+// file sits in one list only), without an office program's owner files, and finds the one
+// Generale workbook in the folder above it by its real name.
 TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
 {
     const fs::path tank = root / "Esterni" / "Serbatoio";
     fs::create_directories(tank);
-    for (const char *name : {"ClientiPN.xls", "Clienti.XLS", "Clientipn.xls", "Altro.xlsx", "Note.txt"})
+    for (const char *name : {"ClientiPN.xls", "Clienti.XLS", "Clientipn.xls", "Altro.xlsx", "Note.txt",
+                             "~$Clienti.xls", "~$ClientiPN.xls"})
         Spit(tank / name, "x");
     Spit(root / "Esterni" / "Generale2024.xls", "x");
 
@@ -62,7 +64,7 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
     f->act01_FileSource->trigger();
     EXPECT_EQ(f->lbeExternalTank->text(), QString::fromStdString(tank.string()));
     EXPECT_EQ(f->tbMainFile->text(), QString::fromStdString((root / "Esterni" / "Generale2024.xls").string()));
-    EXPECT_EQ(Listed(), (QStringList{"Clienti", "Clientipn"}));
+    EXPECT_EQ(Listed(), (QStringList{"Clienti"}));
 
     f->rgpExternalType_1->click(); // "Date Aggiornam. prima nota": suffix "PN"
     EXPECT_EQ(Listed(), (QStringList{"ClientiPN", "Clientipn"}));
@@ -85,6 +87,27 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
     form->FindGeneralFile();
 }
 
+// The update dates need no general workbook: choosing the tank under their type neither looks
+// for it nor warns about it; under "Import Clienti" a missing one is said.
+TEST_F(PickersTest, OnlyTheClientsAppendLooksForTheGeneralWorkbook)
+{
+    const fs::path tank = root / "Esterni" / "Serbatoio";
+    fs::create_directories(tank);
+    Spit(tank / "APN.xls", "x");
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->rgpExternalType_1->click();
+    user.QueueFolder(tank.wstring());
+    f->Control1->click();
+    EXPECT_EQ(Listed(), QStringList{"APN"});
+    EXPECT_TRUE(user.Boxes().empty());
+
+    f->rgpExternalType_0->click();
+    user.QueueFolder(tank.wstring());
+    user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+    f->Control1->click();
+    EXPECT_TRUE(f->tbMainFile->text().isEmpty());
+}
+
 // Cancelling the tank folder's chooser says once that there is no tank folder.
 TEST_F(PickersTest, CancelledTankFolderIsSaidOnce)
 {
@@ -100,13 +123,13 @@ TEST_F(PickersTest, CancelledTankFolderIsSaidOnce)
 // the import step, which then imports it.
 TEST_F(ImportTest, ConfirmedFileAfterResetGoesToTheImportStep)
 {
-    RunAccessory(2, Fixture("imp_tempistica.xlsx"));
+    RunAccessory(kAccessoryWorkingTimes, Fixture("imp_tempistica.xlsx"));
     ASSERT_EQ(form->pStepper->CurrentStep(), 2);
     ASSERT_TRUE(f->Control3->isEnabled());
     f->Control3->click(); // "Reset Programma"
     ASSERT_EQ(form->pStepper->CurrentStep(), 0);
 
-    form->SetFileTypeIndex(0);
+    form->SetFileTypeIndex(kAccessoryMasterData);
     f->tbAux_FileIn->setText(QString::fromStdString(Fixture("imp_anagrafiche.xlsx").string()));
     f->SpeedButton1->click();
     EXPECT_EQ(form->pStepper->CurrentStep(), 1);
@@ -114,4 +137,67 @@ TEST_F(ImportTest, ConfirmedFileAfterResetGoesToTheImportStep)
     f->Control2->click();
     EXPECT_EQ(form->pStepper->CurrentStep(), 2);
     EXPECT_FALSE(Rows("SELECT * FROM Anagrafiche").empty());
+}
+
+// The OK beside "Scegli il file" confirms the page's own source as the chooser does there: on
+// the report page the report's workbook, never the accessory page's. A field that is empty or
+// names no folder changes nothing and says why; the external page's source is its tank folder,
+// which the button leaves alone. No folder field ever becomes a relative path.
+TEST_F(PickersTest, ConfirmButtonConfirmsThePagesOwnSource)
+{
+    const fs::path aux = root / "Accessori" / "Clienti.xls";
+    fs::create_directories(aux.parent_path());
+    Spit(aux, "x");
+    f->tbAux_FileIn->setText(QString::fromStdString(aux.string()));
+    f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+    f->Control3->click(); // "Reset Programma"
+    const QString dest = f->tbDestFolder->text(), log = f->tbLogFileFolder->text();
+    auto unchanged = [&] {
+        EXPECT_EQ(f->tbDestFolder->text(), dest);
+        EXPECT_EQ(f->tbLogFileFolder->text(), log);
+        EXPECT_EQ(form->pStepper->CurrentStep(), 0);
+    };
+
+    struct {
+        const char *typed;
+        const wchar_t *said;
+    } refused[] = {
+        {"", L"Il file sorgente non è stato dichiarato"},
+        {"report.xlsx", L"Il file sorgente deve essere indicato con il percorso completo"},
+        {"Dati/report.xlsx", L"Il file sorgente deve essere indicato con il percorso completo"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.typed);
+        f->tbFileIn->setText(QString::fromUtf8(r.typed));
+        user.ExpectBox(L"Errore!", Answer::Ok, r.said);
+        f->SpeedButton1->click();
+        unchanged();
+    }
+    // Nor does a chosen name without its folder move them.
+    user.QueueFile(L"report.xlsx");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Cartella di output non generata");
+    f->Control1->click();
+    unchanged();
+    EXPECT_FALSE(fs::exists(root / "Output"));
+    EXPECT_FALSE(fs::exists(aux.parent_path() / "Output"));
+
+    // The report's own source: its folder Output becomes the output and the log folder.
+    const fs::path source = root / "Report" / "report.xlsx";
+    fs::create_directories(source.parent_path());
+    Spit(source, "x");
+    f->tbFileIn->setText(QString::fromStdString(source.string()));
+    user.ExpectBox(L"Errore!", Answer::Ok, L"La tabella tempi e costi non è popolata");
+    user.ExpectBox(L"Attenzione", Answer::No, L"Non tutte le tabelle accessorie sono aggiornate");
+    f->SpeedButton1->click();
+    const QString output = QString::fromStdString((root / "Report" / "Output").string() + "/");
+    EXPECT_EQ(f->tbDestFolder->text(), output);
+    EXPECT_EQ(f->tbLogFileFolder->text(), output);
+    EXPECT_TRUE(fs::is_directory(root / "Report" / "Output"));
+    EXPECT_EQ(form->pStepper->CurrentStep(), 1);
+
+    // The external page: nothing to confirm by hand.
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->SpeedButton1->click();
+    EXPECT_EQ(f->tbDestFolder->text(), output);
+    EXPECT_EQ(form->pStepper->CurrentStep(), 0);
 }

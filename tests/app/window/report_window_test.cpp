@@ -12,8 +12,8 @@ class ReportWindowTest : public ImportKindTest {};
 
 TEST_P(ReportWindowTest, ImportsThenReportFromTheSecondStep)
 {
-    RunAccessory(0, Fixture(Name("rep_anagrafiche")));
-    RunAccessory(2, Fixture(Name("rep_tempistica")));
+    RunAccessory(kAccessoryMasterData, Fixture(Name("rep_anagrafiche")));
+    RunAccessory(kAccessoryWorkingTimes, Fixture(Name("rep_tempistica")));
     ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "6");
     ASSERT_EQ(Rows("SELECT count(*) FROM Tempistica")[0][0], "3");
     // A report type with characters a file name cannot hold still names the output and the log.

@@ -158,17 +158,60 @@ TEST_F(StartUpTest, DatabaseNameGetsItsExtensionOnlyWithoutDotDb)
     EXPECT_EQ(user.Verify(), "");
 }
 
-// The first run without a settings file ends silently and leaves the defaults behind.
-TEST_F(StartUpTest, FirstRunWritesTheDefaults)
+// Without a settings file (the first run, or the file deleted) the program starts at once with
+// the form's defaults and says so in the memo; the closing save writes them.
+TEST_F(StartUpTest, WithoutSettingsFileStartsWithTheDefaults)
 {
     fs::remove(SettingsPath());
     {
         TfrmMain form;
         form.FormActivate();
-        EXPECT_TRUE(form.TerminationRequested());
+        EXPECT_FALSE(form.TerminationRequested());
+        EXPECT_FALSE(form.bFirstActivation);
+        EXPECT_EQ(form.pStepper->CurrentStep(), 0);
+        EXPECT_EQ(form.Form()->udAnaMaxLen->value(), 61);
+        const QStringList memo = form.Form()->memUser->toPlainText().split('\n');
+        ASSERT_GE(memo.size(), 3);
+        EXPECT_EQ(memo[1], QString("File delle impostazioni non trovato: si usano le impostazioni predefinite"));
+        EXPECT_EQ(memo[2], QString("Il file sarà scritto all'uscita (con 'Salva impostazioni' spuntato) "
+                                   "o con 'Salva adesso'"));
     }
     EXPECT_TRUE(user.Boxes().empty());
     EXPECT_EQ(Slurp(SettingsPath()), kDefaults);
+}
+
+// "Salva adesso" makes the file this run's own: what the user changes afterwards is saved at
+// exit too.
+TEST_F(StartUpTest, ChangesAfterSaveNowAreSavedAtExit)
+{
+    fs::remove(SettingsPath());
+    {
+        TfrmMain form;
+        form.FormActivate();
+        form.Form()->btnSaveOptions->click();
+        ASSERT_EQ(Slurp(SettingsPath()), kDefaults);
+        form.Form()->udAnaMaxLen->setValue(77);
+    }
+    EXPECT_NE(Slurp(SettingsPath()).find("MAX_LEN=77\r\n"), std::string::npos);
+}
+
+// A settings file that is there but cannot be read ends the start-up with a box, and the
+// closing save leaves it as it is.
+TEST_F(StartUpTest, AnUnreadableSettingsFileIsSaidAndKept)
+{
+    fs::remove(SettingsPath());
+    fs::create_directory(SettingsPath());
+    Spit(SettingsPath() / "dentro", "x");
+    user.ExpectBox(L"Errore!", Answer::Ok,
+                   L"Il file delle impostazioni non può essere letto:\r\n" + rtl::Widen(SettingsPath().string()));
+    {
+        TfrmMain form;
+        form.FormActivate();
+        EXPECT_TRUE(form.TerminationRequested());
+    }
+    EXPECT_TRUE(fs::is_directory(SettingsPath()));
+    EXPECT_EQ(Slurp(SettingsPath() / "dentro"), "x");
+    EXPECT_EQ(user.Verify(), "");
 }
 
 TEST_F(StartUpTest, ClosingWithoutSaveOptionWritesNothing)

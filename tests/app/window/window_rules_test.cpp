@@ -39,12 +39,17 @@ TEST(WindowRules, ParentOfTheTankFolder)
     EXPECT_EQ(TankParentFolder(L"/abc"), L"/");
 }
 
+// "Nessuno" keeps what "PN" does not list, whatever the suffix's letter case; an office
+// program's owner files are never listed.
 TEST(WindowRules, ExternalNamesBySuffix)
 {
-    const std::vector<std::wstring> found = {L"ClientiPN", L"Clienti", L"Clientipn"};
-    EXPECT_EQ(FilterExternalNames(found, 0), (std::vector<std::wstring>{L"Clienti", L"Clientipn"}));
-    EXPECT_EQ(FilterExternalNames(found, 1), found);
-    EXPECT_EQ(FilterExternalNames(found, -1), found);
+    const std::vector<std::wstring> found = {L"ClientiPN", L"Clienti", L"Clientipn", L"ClientipN", L"~$Cliente01",
+                                             L"~$ClientiPN", L"Pn", L"N", L"Clienti~$"};
+    EXPECT_EQ(FilterExternalNames(found, 0), (std::vector<std::wstring>{L"Clienti", L"N", L"Clienti~$"}));
+    const std::vector<std::wstring> all = {L"ClientiPN", L"Clienti", L"Clientipn", L"ClientipN", L"Pn", L"N",
+                                           L"Clienti~$"};
+    EXPECT_EQ(FilterExternalNames(found, 1), all);
+    EXPECT_EQ(FilterExternalNames(found, -1), all);
 }
 
 TEST(WindowRules, LastDayOfThePreviousMonth)
