@@ -15,7 +15,7 @@ class MasterDataTest : public ImportRunKindTest {};
 
 TEST_P(MasterDataTest, RowsAreStoredAnnotatedOrRefused)
 {
-    EXPECT_TRUE(RunAccessory(kFileMasterData, Fixture(Name("imp_anagrafiche"))));
+    EXPECT_TRUE(RunAccessory(kAccessoryMasterData, Fixture(Name("imp_anagrafiche"))));
 
     const Table rows = Rows("SELECT AdempimentoID, Adempimento, Codice, CognomeNome, Sinonimo, Denominazione, "
                             "SinonimoDue, Responsabile, Alias_Resp, Collaboratore, Alias_Coll, Nomecampo, Mandato, "
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MasterDataTest, ::testing::Values("xlsx", "xls")
 TEST_F(ImportRunTest, MasterDataAfterYesOnExtraColumnsReadsTheFirstTen)
 {
     user.ExpectBox(L"Attenzione", Answer::Yes);
-    RunAccessory(kFileMasterData, Fixture("imp_anagrafiche_11col.xlsx"));
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche_11col.xlsx"));
     EXPECT_EQ(Rows("SELECT Codice, Denominazione FROM Anagrafiche"), (Table{{"C001", "ROSSI SRL"}}));
 }
 
@@ -66,7 +66,7 @@ TEST_F(ImportRunTest, MasterDataAfterYesOnExtraColumnsReadsTheFirstTen)
 // indexes included, and the memo and the log say the import was stopped.
 TEST_F(ImportRunTest, AConfirmedStopLeavesTheStoredTablesAsTheyWere)
 {
-    RunAccessory(kFileMasterData, Fixture("imp_anagrafiche.xlsx"));
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
     ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
     const Table before = Snapshot();
     int pumps = 0;
@@ -75,7 +75,7 @@ TEST_F(ImportRunTest, AConfirmedStopLeavesTheStoredTablesAsTheyWere)
             host.stopRequested = true;
     };
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
-    EXPECT_FALSE(RunAccessory(kFileMasterData, Fixture("imp_anagrafiche_grande.xlsx")));
+    EXPECT_FALSE(RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche_grande.xlsx")));
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(Rows("PRAGMA integrity_check"), (Table{{"ok"}}));
     const std::string said = "Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati";
@@ -88,12 +88,12 @@ TEST_F(ImportRunTest, AConfirmedStopLeavesTheStoredTablesAsTheyWere)
 // blocking one, and the master data of before stays whole.
 TEST_F(ImportRunTest, ADatabaseFullInTheMiddleKeepsTheOldRows)
 {
-    RunAccessory(kFileMasterData, Fixture("imp_anagrafiche.xlsx"));
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
     const Table before = Rows("SELECT * FROM Anagrafiche");
     const int pages = std::stoi(Rows("PRAGMA page_count")[0][0]);
     ASSERT_TRUE(db->Connection().Execute("PRAGMA max_page_count=" + std::to_string(pages + 8)));
     user.ExpectBox(L"Errore!", Answer::Ok, L"full");
-    RunAccessory(kFileMasterData, Fixture("imp_anagrafiche_grande.xlsx"));
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche_grande.xlsx"));
     EXPECT_EQ(Rows("SELECT * FROM Anagrafiche"), before);
     const auto log = LogLines("IMP_Anagrafiche");
     ASSERT_GE(log.size(), 5u);
@@ -105,7 +105,7 @@ TEST_F(ImportRunTest, ADatabaseFullInTheMiddleKeepsTheOldRows)
 // stored is in that file, not only in the write-ahead log beside it.
 TEST_F(ImportRunTest, TheDatabaseFileAloneHoldsWhatARunStored)
 {
-    ASSERT_TRUE(RunAccessory(kFileMasterData, Fixture("imp_anagrafiche.xlsx")));
+    ASSERT_TRUE(RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx")));
     const fs::path copy = root / "copia.db";
     fs::copy_file(DatabasePath(), copy);
     EXPECT_EQ(QueryFile(copy, "SELECT count(*) FROM Anagrafiche"), (Table{{"4"}}));

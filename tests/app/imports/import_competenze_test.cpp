@@ -11,7 +11,7 @@ const std::string kFeesTitle = "FILE DELLE ANNOTAZIONI FASE DI IMPORTAZIONE COMP
 
 class FeesTest : public ImportRunKindTest {
 protected:
-    bool RunFees(const std::string &stem) { return RunAccessory(kFileFees, Fixture(Name(stem))); }
+    bool RunFees(const std::string &stem) { return RunAccessory(kAccessoryFees, Fixture(Name(stem))); }
 };
 
 TEST_P(FeesTest, PlainListingLoadsEachSubjectWithItsTotal)
@@ -63,7 +63,7 @@ TEST_F(ImportRunTest, AFileThatIsNoWorkbookEndsTheRunWithoutSummary)
     Spit(fake, "non sono un foglio di calcolo\r\n");
     Exec("CREATE TABLE IF NOT EXISTS Competenze (x); INSERT INTO Competenze VALUES (1);");
     user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
-    EXPECT_FALSE(RunAccessory(kFileFees, fake));
+    EXPECT_FALSE(RunAccessory(kAccessoryFees, fake));
     // Refused before the table is re-created: the stored fees stay.
     EXPECT_EQ(Rows("SELECT * FROM Competenze"), (Table{{"1"}}));
     EXPECT_FALSE(MemoHas("competenze")); // no summary
@@ -73,7 +73,7 @@ TEST_F(ImportRunTest, AFileThatIsNoWorkbookEndsTheRunWithoutSummary)
 TEST_F(ImportRunTest, StopRequestMidImportKeepsTheFeesOfBefore)
 {
     const fs::path file = Fixture("imp_competenze.xlsx");
-    ASSERT_TRUE(RunAccessory(kFileFees, file));
+    ASSERT_TRUE(RunAccessory(kAccessoryFees, file));
     const Table before = Snapshot();
     int pumps = 0;
     bool busyDuringRun = false;
@@ -84,7 +84,7 @@ TEST_F(ImportRunTest, StopRequestMidImportKeepsTheFeesOfBefore)
         host.stopRequested = true;
     };
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
-    EXPECT_FALSE(RunAccessory(kFileFees, file));
+    EXPECT_FALSE(RunAccessory(kAccessoryFees, file));
 
     EXPECT_TRUE(busyDuringRun);
     // The first subject went in before the loop, the stop came at the loop's first row: that
@@ -104,7 +104,7 @@ TEST_F(ImportRunTest, StopRequestAnsweredNoGoesOn)
             host.stopRequested = true;
     };
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::No);
-    EXPECT_TRUE(RunAccessory(kFileFees, file));
+    EXPECT_TRUE(RunAccessory(kAccessoryFees, file));
     EXPECT_EQ(Rows("SELECT count(*) FROM Competenze")[0][0], "5");
     EXPECT_EQ(MemoTail(1)[0], "Controlla il file LOG");
 }

@@ -14,7 +14,7 @@ static const char *kTables = "CREATE TABLE Anagrafiche (Codice TEXT);"
 TEST_P(UpdateDatesTest, CodesArePaddedOrKeptAndBadRowsRefused)
 {
     Exec("CREATE TABLE Anagrafiche (Codice TEXT);");
-    RunAccessory(kFileUpdateDates, Fixture(Name("imp_date")));
+    RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date")));
     EXPECT_EQ(Rows("SELECT Codice, Esterno IS NULL, DataAggio FROM DateAggiornamento ORDER BY rowid"),
               (Table{{"00001234", "1", "2024-01-01"},
                      {"123456789", "1", "2024-05-31"},
@@ -46,7 +46,7 @@ TEST_P(UpdateDatesTest, AUniqueKeyOfThePrototypeLeavesOutLaterRowsOfACode)
          "; Index prefix: date\r\n Codice TEXT,\r\n Esterno TEXT,\r\n DataAggio TEXT,\r\n DataIn TEXT\r\n"
          "[INDICI]\r\nCREATE UNIQUE INDEX %PFX_Codice ON %TABLE (Codice)\r\n"
          "CREATE INDEX %PFX_Data ON %TABLE (DataAggio)\r\n");
-    RunAccessory(kFileUpdateDates, Fixture(Name("imp_date")));
+    RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date")));
     EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
               (Table{{"00001234"}, {"123456789"}, {"1234  "}, {std::string(127, 'C')}}));
     EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE tbl_name = 'DateAggiornamento' AND type = 'index' "

@@ -18,15 +18,15 @@ const std::string kNoDates = "File delle date di aggiornamento: nessuna riga rip
                              "aggiornamento validi: il file non è un file delle date di aggiornamento";
 
 struct Kind {
-    int item;
+    AccessoryFile item;
     const char *log;
     const char *title;
     const char *summary;
 };
-const Kind kMaster{0, "IMP_Anagrafiche", "FASE DI IMPORTAZIONE ANAGRAFICHE", "File delle Anagrafiche"};
-const Kind kFees{1, "IMP_Competenze", "FASE DI IMPORTAZIONE COMPETENZE", "File delle competenze"};
-const Kind kTimes{2, "IMP_Tempistica", "FASE DI IMPORTAZIONE TEMPI DEDICATI", "File con i tempi di lavoro"};
-const Kind kDates{3, "IMP_DateAggiornamento", "FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO",
+const Kind kMaster{kAccessoryMasterData, "IMP_Anagrafiche", "FASE DI IMPORTAZIONE ANAGRAFICHE", "File delle Anagrafiche"};
+const Kind kFees{kAccessoryFees, "IMP_Competenze", "FASE DI IMPORTAZIONE COMPETENZE", "File delle competenze"};
+const Kind kTimes{kAccessoryWorkingTimes, "IMP_Tempistica", "FASE DI IMPORTAZIONE TEMPI DEDICATI", "File con i tempi di lavoro"};
+const Kind kDates{kAccessoryUpdateDates, "IMP_DateAggiornamento", "FASE DI IMPORTAZIONE DATE DI AGGIORNAMENTO",
                   "File delle date di aggiornamento"};
 
 std::string Header(const Kind &k) { return std::string("FILE DELLE ANNOTAZIONI ") + k.title; }
@@ -58,10 +58,10 @@ protected:
     {
         ImportRunKindTest::SetUp();
             // What the office has imported before: the rows at stake.
-        RunAccessory(0, Fixture(Name("imp_anagrafiche")));
-        RunAccessory(1, Fixture(Name("imp_competenze")));
-        RunAccessory(2, Fixture(Name("imp_tempistica")));
-        RunAccessory(3, Fixture(Name("imp_date")));
+        RunAccessory(kAccessoryMasterData, Fixture(Name("imp_anagrafiche")));
+        RunAccessory(kAccessoryFees, Fixture(Name("imp_competenze")));
+        RunAccessory(kAccessoryWorkingTimes, Fixture(Name("imp_tempistica")));
+        RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date")));
         ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
         ASSERT_EQ(Rows("SELECT count(*) FROM DateAggiornamento")[0][0], "5");
     }

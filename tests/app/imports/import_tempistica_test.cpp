@@ -8,7 +8,7 @@ class WorkingTimesTest : public ImportRunKindTest {};
 
 TEST_P(WorkingTimesTest, TimesAndCostsPerClientUntilTheTotals)
 {
-    EXPECT_TRUE(RunAccessory(kFileWorkingTimes, Fixture(Name("imp_tempistica"))));
+    EXPECT_TRUE(RunAccessory(kAccessoryWorkingTimes, Fixture(Name("imp_tempistica"))));
     const std::string amico = rtl::Narrow(OrvSetSyn::BuildKey(L"D'AMICO; \"FRATELLI\""));
     EXPECT_EQ(Rows("SELECT Codice, Denominazione, Sinonimo, TempoRaw, Tempo_HH, Tempo_MM, TotMinuti, CostoDiretto, "
                    "CostoAziendale, DataIn IS NOT NULL FROM Tempistica ORDER BY rowid"),

@@ -12,7 +12,7 @@ class ValuesTest : public ImportRunKindTest {};
 TEST_P(ValuesTest, MasterData)
 {
     const bool binary = std::string(GetParam()) == "xls"; // only .xls holds infinities and NULs
-    RunAccessory(0, Fixture(Name("imp_anagrafiche_valori")));
+    RunAccessory(kAccessoryMasterData, Fixture(Name("imp_anagrafiche_valori")));
     const Table stored = Rows("SELECT Codice, CognomeNome, Denominazione, Mandato FROM Anagrafiche ORDER BY rowid");
     if (binary) {
         EXPECT_EQ(stored, (Table{{"00001234", "", "BETA SRL", "100.0"},
@@ -50,14 +50,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ValuesTest, ::testing::Values("xlsx", "xls"));
 // is kept whole there too.
 TEST_F(ImportRunTest, ANonFiniteAmountOrCostRefusesItsRowAlone)
 {
-    RunAccessory(1, Fixture("imp_competenze_valori.xls"));
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze_valori.xls"));
     EXPECT_EQ(Rows("SELECT Codice, Fatturato FROM Competenze ORDER BY rowid"),
               (Table{{"00000001", "10.0"}, {"00000003", "30.0"}}));
     EXPECT_EQ(LogLines("IMP_Competenze")[1],
               "(E) Riga 5: Numero non valido (infinito o indefinito) nella colonna 11 => Non importata");
 
     // The first subject's amount too: the listing is read all the same.
-    RunAccessory(1, Fixture("imp_competenze_primo_valori.xls"));
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze_primo_valori.xls"));
     EXPECT_EQ(Rows("SELECT Codice, Fatturato FROM Competenze ORDER BY rowid"), (Table{{"00000002", "20.0"}}));
     EXPECT_EQ(LogLines("IMP_Competenze"),
               (std::vector<std::string>{
@@ -66,7 +66,7 @@ TEST_F(ImportRunTest, ANonFiniteAmountOrCostRefusesItsRowAlone)
                   "Importazione File delle competenze CON ERRORI",
                   "Si sono verificati Errori (1) e/o Warnings(0)"}));
 
-    RunAccessory(2, Fixture("imp_tempistica_valori.xls"));
+    RunAccessory(kAccessoryWorkingTimes, Fixture("imp_tempistica_valori.xls"));
     EXPECT_EQ(Rows("SELECT Codice, Denominazione, CostoDiretto FROM Tempistica ORDER BY rowid"),
               (Table{{"1001", "PRIMO", "1.0"}, {"1003", "TER ZO", "3.0"}}));
     const std::vector<std::string> times = LogLines("IMP_Tempistica");

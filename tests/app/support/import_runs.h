@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/imports/imports.h"
+#include "app/window/accessory_file.h"
 #include "framework/sqlite_dbutils.h"
 #include "platform/rtl/locale.h"
 #include "platform/rtl/text.h"
@@ -20,9 +21,6 @@ using Table = std::vector<std::vector<std::string>>;
 
 class ImportRunTest : public WorkdirBase {
 protected:
-    // The kinds of the accessory page, in the order the page lists them.
-    enum FileType { kFileMasterData = 0, kFileFees = 1, kFileWorkingTimes = 2, kFileUpdateDates = 3 };
-
     void SetUp() override
     {
         WorkdirBase::SetUp();
@@ -41,11 +39,11 @@ protected:
 
     // What the accessory page gives a run for the workbook: the folder Output beside it (made,
     // as the file picker makes it) for the log, the update dates searched from the top.
-    ImportSettings AccessorySettings(int kind, const fs::path &file)
+    ImportSettings AccessorySettings(AccessoryFile kind, const fs::path &file)
     {
         ImportSettings s;
         s.path = rtl::Widen(file.string());
-        s.firstDataRowFromTop = kind == kFileUpdateDates;
+        s.firstDataRowFromTop = kind == kAccessoryUpdateDates;
         fs::create_directories(file.parent_path() / "Output");
         s.logFolder = rtl::Widen((file.parent_path() / "Output").string()) + L"/";
         s.patternFolder = (root / "pattern").string();
@@ -65,16 +63,16 @@ protected:
 
     // The run of the accessory page's file kind on the workbook, with a fresh memo (the page's
     // second step clears it); its result (the wizard goes on only after true).
-    bool RunAccessory(int kind, const fs::path &file)
+    bool RunAccessory(AccessoryFile kind, const fs::path &file)
     {
         const ImportSettings s = AccessorySettings(kind, file);
         host.memo.clear();
         switch (kind) {
-        case kFileMasterData:
+        case kAccessoryMasterData:
             return MasterDataImport(s, *db, host).ImportAnagrafiche();
-        case kFileFees:
+        case kAccessoryFees:
             return FeesImport(s, *db, host).ImportCompetenze();
-        case kFileWorkingTimes:
+        case kAccessoryWorkingTimes:
             return WorkingTimesImport(s, *db, host).ImportTempistica();
         default:
             return UpdateDatesImport(s, *db, host).ImportDateAggiornamento(true);
