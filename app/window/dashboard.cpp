@@ -61,6 +61,13 @@ bool TfrmMain::ValidateReportInputs(bool showMessages)
         return false;
     }
     const fs::path dest = PathOfW(f.tbDestFolder->text().toStdWString());
+    // A relative folder would put the report wherever the program happens to run.
+    if (dest.is_relative()) {
+        if (showMessages)
+            ui::ShowError(L"La cartella degli output deve essere indicata con il percorso completo");
+        f.tbDestFolder->setFocus();
+        return false;
+    }
     if (!fs::is_directory(dest, ec)) {
         fs::create_directories(dest, ec);
         // Success only when the folder really is there afterwards.

@@ -152,8 +152,9 @@ void TfrmMain::act02_VerifyExecute(QObject *)
     case pgOperate:
         pStepper->Disable(2);
         // The inputs are checked on every run: going on with stale tables waives only
-        // their freshness, never the source file, output folder, report and job type.
-        if (!ValidatePage(false)) {
+        // their freshness, never the source file, output folder, report and job type. The run
+        // the user asked for says why it does not start (a source renamed since, say).
+        if (!ValidatePage(true)) {
             FreeStepsAfterFailedRun();
             return;
         }

@@ -147,7 +147,19 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
              f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
              f->tbFileIn->setText(QString::fromStdString((root / "in" / "manca.xlsx").string()));
              form->FormKeyDown(Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier); // to the second step
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Il file sorgente non esiste");
              f->Control2->click();
+         }},
+        {"report verso una cartella relativa",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+             f->tbFileIn->setText(QString::fromStdString(Fixture("report.xlsx").string()));
+             f->tbDestFolder->setText(QStringLiteral("Output/"));
+             form->pStepper->GoTo(1);
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"La cartella degli output deve essere indicata con il percorso completo");
+             f->Control2->click();
+             EXPECT_FALSE(fs::exists(root / "Output"));
          }},
         {"date esterne da una cartella vuota",
          [&] {
