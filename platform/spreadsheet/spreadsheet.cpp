@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/rtl/filereplace.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/formula.h"
+#include "platform/spreadsheet/xls/compound_file.h"
 
 using spreadsheet::Cell;
 
@@ -663,9 +666,38 @@ bool PathAsksForXlsx(const std::wstring &path)
 SpreadsheetBook *CreateXlsBook() { return new SpreadsheetBook(SpreadsheetBook::Kind::Xls); }
 SpreadsheetBook *CreateXlsxBook() { return new SpreadsheetBook(SpreadsheetBook::Kind::Xlsx); }
 
+std::optional<SpreadsheetBook::Kind> KindOfWorkbookFile(const std::wstring &path)
+{
+    const std::string p = rtl::Narrow(path);
+    unsigned char head[8] = {};
+    size_t got = 0;
+    if (std::FILE *f = std::fopen(p.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    // A zip archive starts with a local file header, or, holding nothing, with its end record.
+    static const unsigned char zipEntry[4] = {'P', 'K', 0x03, 0x04}, zipEmpty[4] = {'P', 'K', 0x05, 0x06};
+    if (got >= 4 && (std::memcmp(head, zipEntry, 4) == 0 || std::memcmp(head, zipEmpty, 4) == 0))
+        return SpreadsheetBook::Kind::Xlsx;
+    static const unsigned char compound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (got == sizeof head && std::memcmp(head, compound, sizeof compound) == 0) {
+        switch (spreadsheet::xls::WhatCompoundFileHolds(p)) {
+        case spreadsheet::xls::CompoundHolds::Workbook:
+            return SpreadsheetBook::Kind::Xls;
+        case spreadsheet::xls::CompoundHolds::EncryptedPackage:
+            return SpreadsheetBook::Kind::Xlsx;
+        case spreadsheet::xls::CompoundHolds::Neither:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 SpreadsheetBook *CreateBookForPath(const std::wstring &path)
 {
-    return PathAsksForXlsx(path) ? CreateXlsxBook() : CreateXlsBook();
+    const auto kind = KindOfWorkbookFile(path);
+    const bool xlsx = kind ? *kind == SpreadsheetBook::Kind::Xlsx : PathAsksForXlsx(path);
+    return xlsx ? CreateXlsxBook() : CreateXlsBook();
 }
 
 // ---- Saving helpers ----------------------------------------------------------------------------

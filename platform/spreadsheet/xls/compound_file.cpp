@@ -164,6 +164,24 @@ CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes) {
     return ReadFrom(input.get(), bytes.first(std::min<std::size_t>(bytes.size(), 4)));
 }
 
+CompoundHolds WhatCompoundFileHolds(const std::string& path) {
+    InitOnce();
+    GPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), nullptr));
+    if (!input) return CompoundHolds::Neither;
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), nullptr));
+    if (!ole) return CompoundHolds::Neither;
+    bool encrypted = false;
+    const int count = gsf_infile_num_children(ole.get());
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(ole.get(), i);
+        if (!name) continue;
+        if (g_ascii_strcasecmp(name, "Workbook") == 0 || g_ascii_strcasecmp(name, "Book") == 0)
+            return CompoundHolds::Workbook;
+        if (g_ascii_strcasecmp(name, "EncryptedPackage") == 0) encrypted = true;
+    }
+    return encrypted ? CompoundHolds::EncryptedPackage : CompoundHolds::Neither;
+}
+
 std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, const std::vector<NamedStream>& others) {
     InitOnce();
     GPtr<GsfOutput> sink(gsf_output_memory_new());
