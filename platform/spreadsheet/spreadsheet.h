@@ -186,7 +186,9 @@ public:
     void Dispose();
 
     spreadsheet::Book &Model() { return *model_; }
-    void SetError(std::string utf8) { error_ = std::move(utf8); }
+    // Every failure's text passes here: the names it quotes (files, sheets, and the streams and
+    // parts of a workbook) show their control characters as \xHH, never raw.
+    void SetError(const std::string &utf8);
 
 private:
     friend class SpreadsheetSheet;
