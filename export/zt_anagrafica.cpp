@@ -16,6 +16,9 @@ constexpr size_t kCodeChars = 20;
 constexpr size_t kZipChars = 8;
 constexpr size_t kProvinceChars = 4;
 constexpr size_t kDatevChars = 8;
+constexpr size_t kBirthZipChars = 8;
+constexpr size_t kBirthProvinceChars = 8;
+constexpr size_t kCountryCodeText = 6;  // the longest text a country code is taken from
 
 std::wstring Cut(const wchar_t *text, size_t n)
 {
@@ -194,16 +197,20 @@ const wchar_t *Orv_ZTAnagrafica::BirthPlaceBuffer() const { return birthPlace_ ?
 
 void Orv_ZTAnagrafica::SetBirthZip(const wchar_t *text)
 {
-    if (Fits(text, 8))
+    if (Fits(text, kBirthZipChars))
         birthZip_ = text;
+    else if (text != nullptr)
+        Remark(L"CAP di nascita", std::wcslen(text), kBirthZipChars, L"Sostituito da " + birthZip_);
 }
 
 const wchar_t *Orv_ZTAnagrafica::GetBirthZip() const { return birthZip_.c_str(); }
 
 void Orv_ZTAnagrafica::SetBirthProvince(const wchar_t *text)
 {
-    if (Fits(text, 8))
+    if (Fits(text, kBirthProvinceChars))
         birthProvince_ = text;
+    else if (text != nullptr)
+        Remark(L"Provincia di nascita", std::wcslen(text), kBirthProvinceChars, L"Omesso");
 }
 
 const wchar_t *Orv_ZTAnagrafica::GetBirthProvince() const { return birthProvince_.c_str(); }
@@ -331,13 +338,20 @@ const wchar_t *Orv_ZTAnagrafica::GetProvince() const { return province_.c_str();
 
 void Orv_ZTAnagrafica::SetCountryIso(const wchar_t *text)
 {
-    if (text == nullptr || std::wcslen(text) > 6)
+    if (text == nullptr)
         return;
+    // A longer text is no country code: the client, left in the country it had (Italy after
+    // Clear), would be written as living there, so it is refused when it is written.
+    if (const size_t length = std::wcslen(text); length > kCountryCodeText) {
+        countryRefusal_ = FieldLine(L"Codice nazione", length, kCountryCodeText, L"Non esportata");
+        return;
+    }
     // A blank code says nothing about the country: the client stays where it was.
     const std::wstring code = Upper(rtl::TrimSpaces(Cut(text, 2)));
     if (code.empty())
         return;
     countryIso_ = code;
+    countryRefusal_.clear();
     foreign_ = countryIso_ == L"IT" ? 0 : -1;
 }
 
@@ -443,6 +457,7 @@ void Orv_ZTAnagrafica::Clear()
     remarks_.clear();
     taxCodeRefusal_.clear();
     vatNumberRefusal_.clear();
+    countryRefusal_.clear();
 }
 
 // ---- Derivations -------------------------------------------------------------------------

@@ -157,9 +157,9 @@ public:
     static std::wstring &CleanText(std::wstring &text);
     // True when the client was written. First a "(W)" line in the log for every value a setter
     // cut, replaced or left out since the client was cleared (said once). A client with a value
-    // longer than its field, or whose tax code or VAT number did not fit its member, is not
-    // written: a "(W)" line names the field, RecordRefused() tells, and an export goes on with
-    // the next client.
+    // longer than its field, whose tax code or VAT number did not fit its member, or whose
+    // country code came as a text of more than 6 characters, is not written: a "(W)" line names
+    // the field, RecordRefused() tells, and an export goes on with the next client.
     virtual bool WriteRecord();
     bool RecordRefused() const { return refused_; }
     // The clients the last export refused (see WriteRecord); its result says only whether it
@@ -280,4 +280,5 @@ private:
     std::vector<std::wstring> remarks_;
     std::wstring taxCodeRefusal_;
     std::wstring vatNumberRefusal_;
+    std::wstring countryRefusal_;
 };

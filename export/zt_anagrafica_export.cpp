@@ -303,10 +303,11 @@ bool Orv_ZTAnagrafica::WriteRecord()
     refused_ = false;
     if (output_ == nullptr || !output_->IsOpen())
         return false;
-    // A tax code or VAT number cut by its setter, or a value longer than its field: the client
-    // is refused rather than written with a wrong identifier or a cut field.
+    // A tax code or VAT number cut by its setter, a country code that was no code, or a value
+    // longer than its field: the client is refused rather than written with a wrong identifier,
+    // in the wrong country or with a cut field.
     std::vector<std::wstring> refusals;
-    for (const std::wstring *line : {&taxCodeRefusal_, &vatNumberRefusal_})
+    for (const std::wstring *line : {&taxCodeRefusal_, &vatNumberRefusal_, &countryRefusal_})
         if (!line->empty())
             refusals.push_back(*line);
     try {

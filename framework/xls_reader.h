@@ -6,7 +6,7 @@
 #include "framework/orvdate.h"
 #include "platform/spreadsheet/spreadsheet.h"
 
-// Reads single cells of one sheet of a workbook (.xls or .xlsx, by the path) as the kind the
+// Reads single cells of one sheet of a workbook (.xls or .xlsx, by its bytes) as the kind the
 // caller asks for: text, integer, real or date, whatever the cell holds. The members hold the
 // outcome of the last read and are read by the callers directly.
 //

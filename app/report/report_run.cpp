@@ -40,7 +40,9 @@ void ReportRun::Fail(const std::wstring &boxText, const std::wstring &logText)
 
 std::wstring ReportRun::OutputExtension() const
 {
-    return PathAsksForXlsx(s_.sourcePath) ? L"XLSX" : L"XLS";
+    // The output is the source workbook saved again, of the kind it was read as.
+    const bool xlsx = book_ ? book_->BookKind() == SpreadsheetBook::Kind::Xlsx : PathAsksForXlsx(s_.sourcePath);
+    return xlsx ? L"XLSX" : L"XLS";
 }
 
 std::wstring ReportRun::OutputBaseName() const

@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/rtl/errortext.h"
 #include "platform/rtl/text.h"
 
 namespace rtl {
@@ -87,7 +87,7 @@ void RemoveLeftovers(const std::string &folder, const std::string &stem)
 // Sets `error` from errno, removes the temporary and reports the failure.
 bool Fail(const std::string &temporary, const char *what, std::string &error)
 {
-    error = fmt::format("{} ({})", what, std::strerror(errno));
+    error = fmt::format("{} ({})", what, SystemErrorText(errno));
     ::unlink(temporary.c_str());
     return false;
 }
@@ -109,7 +109,8 @@ std::string CreateTemporaryBeside(const std::string &target, std::string &error)
     std::string name = folder + "/" + stem + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = fmt::format("impossibile creare un file temporaneo nella cartella {} ({})", folder, std::strerror(errno));
+        error = fmt::format("impossibile creare un file temporaneo nella cartella {} ({})", folder,
+                            SystemErrorText(errno));
         return {};
     }
     ::close(fd);

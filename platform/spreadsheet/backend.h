@@ -25,9 +25,10 @@ std::unique_ptr<Backend> MakeXlsxBackend();
 std::unique_ptr<Backend> MakeXlsBackend();   // platform/spreadsheet/xls/
 
 // For a saver that writes through a library taking a file name: an empty temporary file
-// beside `path` to write ("" when none can be made), and the final step that flushes it,
-// gives it the mode of the file it replaces and renames it over `path` (platform/rtl/filereplace.h).
-std::string TemporaryPathBeside(const std::string &path);
+// beside `path` to write ("" with `error` set when none can be made), and the final step that
+// flushes it, gives it the mode of the file it replaces and renames it over `path`
+// (platform/rtl/filereplace.h).
+std::string TemporaryPathBeside(const std::string &path, std::string &error);
 bool ReplaceWithTemporary(const std::string &temporary, const std::string &path, std::string &error);
 
 } // namespace spreadsheet

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/rtl/errortext.h"
 #include "platform/rtl/filereplace.h"
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/formula.h"
+#include "platform/spreadsheet/xls/compound_file.h"
 
 using spreadsheet::Cell;
 
@@ -481,11 +485,13 @@ bool SpreadsheetBook::LoadFile(const std::wstring &path) { return load(path, fal
 
 bool SpreadsheetBook::LoadFileForReading(const std::wstring &path) { return load(path, true); }
 
+void SpreadsheetBook::SetError(const std::string &utf8) { error_ = rtl::ReadableText(utf8); }
+
 bool SpreadsheetBook::load(const std::wstring &path, bool forReading)
 {
     std::string p = rtl::Narrow(path);
     if (!backend_) {
-        error_ = "Formato di file non gestito: " + p;
+        SetError("Formato di file non gestito: " + p);
         return false;
     }
     auto fresh = std::make_unique<spreadsheet::Book>();
@@ -496,11 +502,12 @@ bool SpreadsheetBook::load(const std::wstring &path, bool forReading)
         ok = backend_->Load(p, *fresh, error);
     } catch (const std::bad_alloc &) {
         error = "Memoria insufficiente per leggere il file";
-    } catch (const std::exception &e) {
-        error = e.what();
+    } catch (const std::exception &) {
+        // The back ends fail with texts of their own; anything else is the library's English.
+        error = "errore imprevisto durante la lettura";
     }
     if (!ok) {
-        error_ = "Impossibile leggere il file \"" + p + "\": " + (error.empty() ? "errore sconosciuto" : error);
+        SetError("Impossibile leggere il file \"" + p + "\": " + (error.empty() ? "errore sconosciuto" : error));
         return false;
     }
     if (forReading)
@@ -515,12 +522,12 @@ bool SpreadsheetBook::SaveFile(const std::wstring &path)
 {
     std::string p = rtl::Narrow(path);
     if (!backend_) {
-        error_ = "Formato di file non gestito: " + p;
+        SetError("Formato di file non gestito: " + p);
         return false;
     }
     if (model_->forReading) {
-        error_ = "Impossibile salvare il file \"" + p +
-                 "\": la cartella di lavoro è stata aperta in sola lettura e non si può salvare";
+        SetError("Impossibile salvare il file \"" + p +
+                 "\": la cartella di lavoro è stata aperta in sola lettura e non si può salvare");
         return false;
     }
     std::string error;
@@ -529,11 +536,11 @@ bool SpreadsheetBook::SaveFile(const std::wstring &path)
         ok = backend_->Save(*model_, p, error);
     } catch (const std::bad_alloc &) {
         error = "Memoria insufficiente per scrivere il file";
-    } catch (const std::exception &e) {
-        error = e.what();
+    } catch (const std::exception &) {
+        error = "errore imprevisto durante la scrittura";
     }
     if (!ok) {
-        error_ = "Impossibile salvare il file \"" + p + "\": " + (error.empty() ? "errore sconosciuto" : error);
+        SetError("Impossibile salvare il file \"" + p + "\": " + (error.empty() ? "errore sconosciuto" : error));
         return false;
     }
     error_.clear();
@@ -565,7 +572,7 @@ SpreadsheetSheet *SpreadsheetBook::InsertSheetAt(int index, const std::wstring &
     std::string error;
     spreadsheet::Sheet *s = model_->InsertSheet(static_cast<size_t>(index), rtl::Narrow(name), error);
     if (!s) {
-        error_ = error;
+        SetError(error);
         return nullptr;
     }
     return handleFor(s);
@@ -575,7 +582,7 @@ bool SpreadsheetBook::MoveSheetTo(int from, int to)
 {
     std::string error;
     if (from < 0 || to < 0 || !model_->MoveSheet(static_cast<size_t>(from), static_cast<size_t>(to), error)) {
-        error_ = error.empty() ? "Posizione del foglio non valida" : error;
+        SetError(error.empty() ? "Posizione del foglio non valida" : error);
         return false;
     }
     return true;
@@ -663,18 +670,46 @@ bool PathAsksForXlsx(const std::wstring &path)
 SpreadsheetBook *CreateXlsBook() { return new SpreadsheetBook(SpreadsheetBook::Kind::Xls); }
 SpreadsheetBook *CreateXlsxBook() { return new SpreadsheetBook(SpreadsheetBook::Kind::Xlsx); }
 
+std::optional<SpreadsheetBook::Kind> KindOfWorkbookFile(const std::wstring &path)
+{
+    const std::string p = rtl::Narrow(path);
+    unsigned char head[8] = {};
+    size_t got = 0;
+    if (std::FILE *f = std::fopen(p.c_str(), "rb")) {
+        got = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+    }
+    // A zip archive starts with a local file header, or, holding nothing, with its end record.
+    static const unsigned char zipEntry[4] = {'P', 'K', 0x03, 0x04}, zipEmpty[4] = {'P', 'K', 0x05, 0x06};
+    if (got >= 4 && (std::memcmp(head, zipEntry, 4) == 0 || std::memcmp(head, zipEmpty, 4) == 0))
+        return SpreadsheetBook::Kind::Xlsx;
+    static const unsigned char compound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (got == sizeof head && std::memcmp(head, compound, sizeof compound) == 0) {
+        switch (spreadsheet::xls::WhatCompoundFileHolds(p)) {
+        case spreadsheet::xls::CompoundHolds::Workbook:
+            return SpreadsheetBook::Kind::Xls;
+        case spreadsheet::xls::CompoundHolds::EncryptedPackage:
+            return SpreadsheetBook::Kind::Xlsx;
+        case spreadsheet::xls::CompoundHolds::Neither:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 SpreadsheetBook *CreateBookForPath(const std::wstring &path)
 {
-    return PathAsksForXlsx(path) ? CreateXlsxBook() : CreateXlsBook();
+    const auto kind = KindOfWorkbookFile(path);
+    const bool xlsx = kind ? *kind == SpreadsheetBook::Kind::Xlsx : PathAsksForXlsx(path);
+    return xlsx ? CreateXlsxBook() : CreateXlsBook();
 }
 
 // ---- Saving helpers ----------------------------------------------------------------------------
 
 namespace spreadsheet {
 
-std::string TemporaryPathBeside(const std::string &path)
+std::string TemporaryPathBeside(const std::string &path, std::string &error)
 {
-    std::string error;
     return rtl::CreateTemporaryBeside(path, error);
 }
 

@@ -6,6 +6,7 @@
 // sheets, formats and fonts: handles stay valid until Dispose, also across inserting and moving
 // sheets. Failures leave an Italian text in SpreadsheetBook::ErrorText.
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -185,7 +186,9 @@ public:
     void Dispose();
 
     spreadsheet::Book &Model() { return *model_; }
-    void SetError(std::string utf8) { error_ = std::move(utf8); }
+    // Every failure's text passes here: the names it quotes (files, sheets, and the streams and
+    // parts of a workbook) show their control characters as \xHH, never raw.
+    void SetError(const std::string &utf8);
 
 private:
     friend class SpreadsheetSheet;
@@ -208,8 +211,15 @@ private:
 // for: its upper-cased text containing "XLSX" gives .xlsx, anything else .xls.
 SpreadsheetBook *CreateXlsBook();
 SpreadsheetBook *CreateXlsxBook();
-SpreadsheetBook *CreateBookForPath(const std::wstring &path);
 bool PathAsksForXlsx(const std::wstring &path);
+// The kind an existing file's bytes show, whatever its name: a zip package is .xlsx; a compound
+// file is .xls when it holds a workbook stream and .xlsx when it holds the encrypted package of a
+// password-protected workbook (which the .xlsx loader refuses by name). None for a file that is
+// neither, empty, unreadable or missing.
+std::optional<SpreadsheetBook::Kind> KindOfWorkbookFile(const std::wstring &path);
+// The book to load `path` into, or to save a new workbook there: of the kind the file's bytes
+// show, else of the kind the path asks for. The book keeps that kind: a save writes it.
+SpreadsheetBook *CreateBookForPath(const std::wstring &path);
 
 struct SpreadsheetBookDisposer {
     void operator()(SpreadsheetBook *b) const { if (b) b->Dispose(); }

@@ -388,7 +388,8 @@ TEST(ExportRecord, ValuesAreWrittenWholeOrTheClientIsRefused)
 
 // A value longer than its member is cut, replaced or left out as each setter does, and said in
 // the log under the client's name; a tax code or VAT number that does not fit would be a wrong
-// identifier once cut, so it refuses the client.
+// identifier once cut, and a country code that is no code would leave the client in Italy, so
+// they refuse the client.
 TEST(ExportRecord, ValuesThatDoNotFitTheirMembersAreSaid)
 {
     using A = Orv_ZTAnagrafica;
@@ -416,12 +417,15 @@ TEST(ExportRecord, ValuesThatDoNotFitTheirMembersAreSaid)
         {&A::SetZip, L"123456789", x + L"CAP: 9" + cut + L"8 => Sostituito da 00000", true},
         {&A::SetZip, L"1234567890123456789", x + L"CAP: 19" + cut + L"8 => Sostituito da 00000", true},
         {&A::SetProvince, L"MILANO", x + L"Provincia: 6" + cut + L"4 => Omesso", true},
+        {&A::SetBirthZip, L"123456789", x + L"CAP di nascita: 9" + cut + L"8 => Sostituito da 00000", true},
+        {&A::SetBirthProvince, L"Reggio Emilia", x + L"Provincia di nascita: 13" + cut + L"8 => Omesso", true},
         {&A::SetDatevCode, L"123456789", x + L"Codice DATEV: 9" + cut + L"8 => Omesso", true},
         {&A::SetTaxCode, L"RSSMRA80A01H501UXXXXX",
          L"(W) Soggetto=RSSMRA80A01H501UXXXX - Campo Cod.Fiscale: 21 caratteri, il campo ne contiene 20 => "
          L"Non esportata",
          false},
         {&A::SetVatNumber, std::wstring(21, L'1'), x + L"PIVA: 21" + cut + L"20 => Non esportata", false, 1},
+        {&A::SetCountryIso, L"GERMANIA", x + L"Codice nazione: 8" + cut + L"6 => Non esportata", false},
     };
     testutil::TempDir dir;
     auto out = Orv_ZTAnagrafica::MakeOutputFile();
@@ -452,11 +456,13 @@ TEST(ExportRecord, ValuesThatDoNotFitTheirMembersAreSaid)
         EXPECT_EQ(log.size(), c.written ? 0u : 1u) << what;
         written += c.written ? 2 : 0;
     }
-    // What counts is the tax code the client holds when it is written.
+    // What counts is the tax code and the country code the client holds when it is written.
     A a;
     client(a);
     a.SetTaxCode(L"RSSMRA80A01H501UXXXXX");
     a.SetTaxCode(L"01234567890");
+    a.SetCountryIso(L"SVIZZERA");
+    a.SetCountryIso(L"IT");
     EXPECT_TRUE(a.WriteRecord());
     EXPECT_TRUE(log.empty());
     out->Close();
@@ -559,6 +565,27 @@ TEST_F(Export, RefusedClientsAreCountedAndSaidAtTheEnd)
                         L"Non esportata",
                         L"0 Fine esportazione anagrafiche: esportate 1, non esportate 2",
                     }));
+
+    // A foreign client whose country came as a name, not a code, is refused and counted, never
+    // written as Italian.
+    Sql("INSERT INTO Scarti VALUES (0, NULL, 2, 'Delta GmbH', NULL, NULL, NULL, 'DE123456789', 6, NULL, NULL,"
+        " NULL, NULL, NULL, NULL, NULL, NULL, 'GERMANIA'),"
+        "(0, NULL, 2, 'Epsilon GmbH', NULL, NULL, NULL, 'DE987654321', 6, NULL, NULL,"
+        " NULL, NULL, NULL, NULL, NULL, NULL, 'DE');");
+    log_.clear();
+    auto foreign = Output("ESTERI.TXT");
+    ASSERT_TRUE(a_.ExportW(L"SELECT * FROM Scarti WHERE RowID > 3", false));
+    foreign->Close();
+    EXPECT_EQ(a_.RefusedCount(), 1);
+    EXPECT_EQ(log_, (std::vector<std::wstring>{
+                        L"1 (W) Soggetto=DE123456789 - Campo Codice nazione: 8 caratteri, il campo ne contiene 6 "
+                        L"=> Non esportata",
+                        L"0 Fine esportazione anagrafiche: esportate 1, non esportate 1",
+                    }));
+    const auto records = ReadBack("ESTERI.TXT", false);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].at("AZT_RAG_SOCIALE"), "Epsilon GmbH");
+    EXPECT_EQ(records[0].at("AZT_FA_ISO"), "DE");
 
     // Every export counts afresh.
     log_.clear();

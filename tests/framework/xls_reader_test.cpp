@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -115,11 +116,11 @@ TEST_F(XlsReader, FindRowWithinTheWindow)
     EXPECT_FALSE(reader.SelectSheet(3));
 }
 
-TEST(XlsReaderOpen, KindByPathAndFailures)
+TEST(XlsReaderOpen, KindByContentAndFailures)
 {
     ui::ScriptedUi ui;
     auto dir = std::filesystem::temp_directory_path() / ("zt_reader_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    std::filesystem::create_directories(dir / "tempi xlsx");
     auto upper = dir / "TEMPI.XLSX";
     std::filesystem::copy_file(rtl::Narrow(fixture("xlsx_reader.xlsx")), upper,
                                std::filesystem::copy_options::overwrite_existing);
@@ -127,14 +128,32 @@ TEST(XlsReaderOpen, KindByPathAndFailures)
     EXPECT_TRUE(a.Open(rtl::Widen(upper.string()), 2));
     EXPECT_EQ(a.book->BookKind(), SpreadsheetBook::Kind::Xlsx);
 
-    OrvXLS_Reader b;  // the same bytes named .xls are read as an .xls workbook, and refused
+    OrvXLS_Reader b;  // the same bytes named .xls are still an .xlsx workbook
     auto asXls = dir / "tempi.xls";
     std::filesystem::copy_file(upper, asXls, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_FALSE(b.Open(rtl::Widen(asXls.string()), 0));
-    EXPECT_EQ(b.book->BookKind(), SpreadsheetBook::Kind::Xls);
-    EXPECT_FALSE(b.loadError.empty());
-    EXPECT_FALSE(b.ReadCell(0, 0, 0));
-    EXPECT_EQ(b.FindRow(0, 1, -1, 5, 0), -1);
+    EXPECT_TRUE(b.Open(rtl::Widen(asXls.string()), 2)) << rtl::Narrow(b.loadError);
+    EXPECT_EQ(b.book->BookKind(), SpreadsheetBook::Kind::Xlsx);
+    EXPECT_EQ(b.FindRow(0, 1, -1, 15, 3), 5);
+
+    OrvXLS_Reader e;  // an .xls workbook in a folder whose name holds "xlsx"
+    auto inFolder = dir / "tempi xlsx" / "tempi.xls";
+    std::filesystem::copy_file(rtl::Narrow(fixture("xls_values.xls")), inFolder,
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_TRUE(e.Open(rtl::Widen(inFolder.string()), 0)) << rtl::Narrow(e.loadError);
+    EXPECT_EQ(e.book->BookKind(), SpreadsheetBook::Kind::Xls);
+    ASSERT_TRUE(e.ReadCell(0, 0, 0));
+    EXPECT_STREQ(e.BufferText(), L"Cliente");
+
+    OrvXLS_Reader f;  // bytes of neither kind: refused, whatever the name
+    auto garbage = dir / "tempi xlsx" / "rotto.xls";
+    std::FILE *out = std::fopen(garbage.string().c_str(), "wb");
+    ASSERT_TRUE(out);
+    std::fputs("non sono un file excel", out);
+    std::fclose(out);
+    EXPECT_FALSE(f.Open(rtl::Widen(garbage.string()), 0));
+    EXPECT_FALSE(f.loadError.empty());
+    EXPECT_FALSE(f.ReadCell(0, 0, 0));
+    EXPECT_EQ(f.FindRow(0, 1, -1, 5, 0), -1);
 
     OrvXLS_Reader c;
     EXPECT_FALSE(c.Open(rtl::Widen((dir / "manca.xlsx").string()), 0));

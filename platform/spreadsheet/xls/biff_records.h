@@ -6,8 +6,10 @@
 namespace spreadsheet::xls::rec {
 
 inline constexpr std::uint16_t FORMULA = 0x0006;
-// Excel 4's identifier of FORMULA; some writers still give it to the records
-// of Excel 5 and Excel 97 workbooks, laid out as the stream's version lays FORMULA.
+// Excel 3's and Excel 4's identifiers of FORMULA; some writers still give them
+// to the records of Excel 5 and Excel 97 workbooks, laid out as the stream's
+// version lays FORMULA.
+inline constexpr std::uint16_t FORMULA3 = 0x0206;
 inline constexpr std::uint16_t FORMULA4 = 0x0406;
 inline constexpr std::uint16_t EOF_ = 0x000A;
 inline constexpr std::uint16_t CALCCOUNT = 0x000C;

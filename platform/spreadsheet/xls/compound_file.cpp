@@ -11,12 +11,18 @@
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "platform/rtl/errortext.h"
 #include "platform/rtl/filereplace.h"
 #include "platform/spreadsheet/xls/xls_error.h"
 
@@ -47,10 +53,10 @@ struct Unref {
 template <typename T>
 using GPtr = std::unique_ptr<T, Unref>;
 
-std::string TakeError(GError* err) {
-    std::string text = err && err->message ? err->message : "";
+// libgsf's messages are English and its failures are told in our own words: the error is
+// only released.
+void DropError(GError* err) {
     if (err) g_error_free(err);
-    return text;
 }
 
 // gsf_infile_child_by_index prints why a child cannot be opened (a damaged
@@ -60,7 +66,7 @@ GsfInput* ChildByIndex(GsfInfile* infile, int i) {
     GError* err = nullptr;
     GsfInput* child = GSF_INFILE_CLASS(G_OBJECT_GET_CLASS(infile))->child_by_index(infile, i, &err);
     if (!err) return child;
-    TakeError(err);
+    DropError(err);
     if (child) g_object_unref(child);
     return nullptr;
 }
@@ -92,7 +98,7 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
     GError* err = nullptr;
     GPtr<GsfInfile> ole(gsf_infile_msole_new(input, &err));
     if (!ole) {
-        TakeError(err);
+        DropError(err);
         RefuseBareBiff(head);
         throw XlsError("Il file non è una cartella di lavoro .xls: non è un file composto OLE2");
     }
@@ -142,10 +148,19 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
 
 CompoundContent ReadCompoundFile(const std::string& path) {
     InitOnce();
+    // libgsf says why it cannot open a file in English: the cause comes from the system.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw XlsError(fmt::format("Impossibile aprire il file {}: {}", path, rtl::SystemErrorText(errno)));
+    if (S_ISDIR(st.st_mode))
+        throw XlsError(fmt::format("Impossibile aprire il file {}: {}", path, rtl::SystemErrorText(EISDIR)));
     GError* err = nullptr;
     GPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), &err));
     if (!input) {
-        const std::string why = TakeError(err);
+        DropError(err);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::string why = fd < 0 ? rtl::SystemErrorText(errno) : "file non leggibile";
+        if (fd >= 0) ::close(fd);
         throw XlsError(fmt::format("Impossibile aprire il file {}: {}", path, why));
     }
     std::byte head[4] = {};
@@ -162,6 +177,24 @@ CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes) {
         gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), static_cast<gsf_off_t>(bytes.size()), FALSE));
     if (!input) throw XlsError("Il file non è una cartella di lavoro .xls: non è un file composto OLE2");
     return ReadFrom(input.get(), bytes.first(std::min<std::size_t>(bytes.size(), 4)));
+}
+
+CompoundHolds WhatCompoundFileHolds(const std::string& path) {
+    InitOnce();
+    GPtr<GsfInput> input(gsf_input_stdio_new(path.c_str(), nullptr));
+    if (!input) return CompoundHolds::Neither;
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), nullptr));
+    if (!ole) return CompoundHolds::Neither;
+    bool encrypted = false;
+    const int count = gsf_infile_num_children(ole.get());
+    for (int i = 0; i < count; ++i) {
+        const char* name = gsf_infile_name_by_index(ole.get(), i);
+        if (!name) continue;
+        if (g_ascii_strcasecmp(name, "Workbook") == 0 || g_ascii_strcasecmp(name, "Book") == 0)
+            return CompoundHolds::Workbook;
+        if (g_ascii_strcasecmp(name, "EncryptedPackage") == 0) encrypted = true;
+    }
+    return encrypted ? CompoundHolds::EncryptedPackage : CompoundHolds::Neither;
 }
 
 std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, const std::vector<NamedStream>& others) {

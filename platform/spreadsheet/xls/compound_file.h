@@ -25,6 +25,13 @@ struct CompoundContent {
 CompoundContent ReadCompoundFile(const std::string& path);
 CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes);
 
+// What a compound file holds, told by its directory alone: an Excel workbook
+// stream ("Workbook" or "Book"), the encrypted package of a password-protected
+// .xlsx workbook, or neither (also when the file is no readable compound file).
+// Never throws.
+enum class CompoundHolds { Neither, Workbook, EncryptedPackage };
+CompoundHolds WhatCompoundFileHolds(const std::string& path);
+
 // The container bytes for a workbook stream and the streams beside it.
 std::vector<std::byte> BuildCompoundFile(std::span<const std::byte> workbook, const std::vector<NamedStream>& others);
 

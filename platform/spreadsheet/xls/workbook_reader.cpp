@@ -38,8 +38,9 @@ bool IsLinkRecord(std::uint16_t id) {
 bool IsCellRecord(std::uint16_t id) {
     switch (id) {
         case rec::NUMBER: case rec::RK: case rec::MULRK: case rec::LABELSST: case rec::LABEL: case rec::RSTRING:
-        case rec::BOOLERR: case rec::BLANK: case rec::MULBLANK: case rec::FORMULA: case rec::FORMULA4:
-        case rec::STRING: case rec::SHRFMLA: case rec::ARRAY: case rec::TABLEOP: case rec::ROW: case rec::DBCELL:
+        case rec::BOOLERR: case rec::BLANK: case rec::MULBLANK: case rec::FORMULA: case rec::FORMULA3:
+        case rec::FORMULA4: case rec::STRING: case rec::SHRFMLA: case rec::ARRAY: case rec::TABLEOP: case rec::ROW:
+        case rec::DBCELL:
             return true;
         default:
             return false;
@@ -687,7 +688,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
                 for (std::size_t i = 0; i < n; ++i) Put(cur, row, static_cast<std::uint32_t>(first + i), cur.U16());
                 break;
             }
-            case rec::FORMULA: case rec::FORMULA4: ReadFORMULA(r); break;
+            case rec::FORMULA: case rec::FORMULA3: case rec::FORMULA4: ReadFORMULA(r); break;
             case rec::STRING:
                 if (!pendingString_) break;
                 pendingString_->text = book_.AddString(g_.Biff5() ? g_.codePage->Read16(cur) : ReadSTRING(r));

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "platform/rtl/errortext.h"
 #include "platform/spreadsheet/backend.h"
 #include "platform/spreadsheet/xlsx/xml_part.h"
 
@@ -40,6 +42,52 @@ bool sameName(std::string_view a, std::string_view b)
 }
 
 std::string mebibytes(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// What a libzip failure means, for the user; the system's cause follows where libzip has one.
+std::string zipCause(const zip_error_t *ze)
+{
+    const int code = zip_error_code_zip(ze);
+    const int system = zip_error_system_type(ze) == ZIP_ET_SYS ? zip_error_code_system(ze) : 0;
+    std::string cause;
+    switch (code) {
+    case ZIP_ER_NOZIP: cause = "non è un archivio zip"; break;
+    case ZIP_ER_INCONS: cause = "l'indice delle parti dell'archivio è incoerente"; break;
+    case ZIP_ER_EOF: cause = "il file finisce prima del previsto"; break;
+    case ZIP_ER_CRC: cause = "CRC non corrispondente"; break;
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: cause = "dati compressi non validi"; break;
+    case ZIP_ER_INVAL: cause = "dati dell'archivio non validi"; break;
+    case ZIP_ER_NOENT: cause = "elemento non presente"; break;
+    case ZIP_ER_MULTIDISK: cause = "archivio suddiviso su più dischi, non gestito"; break;
+    case ZIP_ER_COMPNOTSUPP: cause = "metodo di compressione non gestito"; break;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: cause = "contenuto cifrato con una password"; break;
+    case ZIP_ER_MEMORY: cause = "memoria insufficiente"; break;
+    case ZIP_ER_OPEN: cause = "impossibile aprire il file"; break;
+    case ZIP_ER_READ: cause = "errore di lettura"; break;
+    case ZIP_ER_SEEK:
+    case ZIP_ER_TELL: cause = "errore di posizionamento nel file"; break;
+    case ZIP_ER_WRITE: cause = "errore di scrittura"; break;
+    case ZIP_ER_CLOSE: cause = "chiusura del file non riuscita"; break;
+    case ZIP_ER_TMPOPEN: cause = "impossibile creare il file temporaneo"; break;
+    case ZIP_ER_RENAME: cause = "impossibile rinominare il file temporaneo"; break;
+    case ZIP_ER_REMOVE: cause = "impossibile eliminare il file"; break;
+    default: cause = "errore n. " + std::to_string(code) + " della libreria zip"; break;
+    }
+    if (system != 0)
+        cause += ": " + rtl::SystemErrorText(system);
+    return cause;
+}
+
+std::string zipCause(int code)
+{
+    zip_error_t ze;
+    zip_error_init_with_code(&ze, code);
+    std::string cause = zipCause(&ze);
+    zip_error_fini(&ze);
+    return cause;
+}
 
 // Kept parts: a tag, then for a deflated part its declared size and CRC and the compressed bytes,
 // for any other the bytes themselves.
@@ -170,7 +218,7 @@ private:
         if (file_) {
             got = zip_fread(file_.get(), buf, n);
             if (got < 0)
-                error = zip_file_strerror(file_.get());
+                error = zipCause(zip_file_get_error(file_.get()));
         } else {
             got = static_cast<int64_t>(std::min(n, memory_.size()));
             std::memcpy(buf, memory_.data(), static_cast<size_t>(got));
@@ -263,9 +311,9 @@ private:
             } catch (const std::bad_alloc &) {
                 ok = false;
                 error = "memoria insufficiente per leggere il file";
-            } catch (const std::exception &e) {
+            } catch (const std::exception &) {
                 ok = false;
-                error = e.what();
+                error = "errore imprevisto durante la lettura";
             }
             std::lock_guard lock(mutex_);
             if (!ok || piece.empty()) {
@@ -336,12 +384,17 @@ bool Package::Open(const std::string &path, std::string &error)
     unsigned char magic[8] = {};
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        error = "file non trovato o non leggibile";
+        error = "file non trovato o non leggibile (" + rtl::SystemErrorText(errno) + ")";
         return false;
     }
     size_t got = std::fread(magic, 1, sizeof magic, f);
+    const int readError = std::ferror(f) ? errno : 0;
     long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
     std::fclose(f);
+    if (readError != 0) {
+        error = "file non leggibile (" + rtl::SystemErrorText(readError) + ")";
+        return false;
+    }
     static const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (got == sizeof magic && std::memcmp(magic, ole, sizeof ole) == 0) {
         error = "il file è un documento protetto da password (cifrato) o un file .xls, non un .xlsx leggibile";
@@ -356,10 +409,7 @@ bool Package::Open(const std::string &path, std::string &error)
     auto zip = std::make_unique<Zip>();
     zip->archive.reset(zip_open(path.c_str(), ZIP_RDONLY, &zerr));
     if (!zip->archive) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, zerr);
-        error = std::string("archivio zip danneggiato o troncato (") + zip_error_strerror(&ze) + ")";
-        zip_error_fini(&ze);
+        error = "archivio zip danneggiato o troncato (" + zipCause(zerr) + ")";
         return false;
     }
     zip_int64_t count = zip_get_num_entries(zip->archive.get(), 0);
@@ -439,7 +489,10 @@ std::unique_ptr<PartReader> Package::OpenPart(size_t part, uint64_t cap, bool ke
     const bool ours = e.method == ZIP_CM_DEFLATE || e.method == ZIP_CM_STORE;
     zip_file_t *file = zip_fopen_index(zip_->archive.get(), e.index, ours ? ZIP_FL_COMPRESSED : 0);
     if (!file) {
-        error = "la parte " + e.name + " non si può leggere (" + zip_strerror(zip_->archive.get()) + ")";
+        const zip_error_t *ze = zip_get_error(zip_->archive.get());
+        error = zip_error_code_zip(ze) == ZIP_ER_NOENT
+                    ? "la parte " + e.name + " manca nell'archivio"
+                    : "la parte " + e.name + " non si può leggere (" + zipCause(ze) + ")";
         return nullptr;
     }
     auto reader = std::make_unique<Inflater>(e.name, e.size, ours ? e.compressed : e.size, e.crc,
@@ -502,11 +555,14 @@ PackagePart *FindPart(std::vector<PackagePart> &parts, std::string_view name)
 
 bool WritePackage(const std::string &path, const std::vector<PackagePart> &parts, std::string &error)
 {
-    std::string temporary = TemporaryPathBeside(path);
+    std::string temporary = TemporaryPathBeside(path, error);
+    if (temporary.empty())
+        return false;
     int zerr = 0;
     zip_t *za = zip_open(temporary.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
     if (!za) {
-        error = "impossibile creare il file temporaneo nella cartella di destinazione";
+        error = "impossibile creare il file temporaneo nella cartella di destinazione (" + zipCause(zerr) + ")";
+        std::remove(temporary.c_str());
         return false;
     }
     for (const PackagePart &p : parts) {
@@ -515,7 +571,7 @@ bool WritePackage(const std::string &path, const std::vector<PackagePart> &parts
         if (index < 0) {
             if (src)
                 zip_source_free(src);
-            error = "impossibile aggiungere la parte " + p.name + " (" + zip_strerror(za) + ")";
+            error = "impossibile aggiungere la parte " + p.name + " (" + zipCause(zip_get_error(za)) + ")";
             zip_discard(za);
             std::remove(temporary.c_str());
             return false;
@@ -525,7 +581,7 @@ bool WritePackage(const std::string &path, const std::vector<PackagePart> &parts
         zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
     }
     if (zip_close(za) != 0) {
-        error = std::string("scrittura del file non riuscita (") + zip_strerror(za) + ")";
+        error = "scrittura del file non riuscita (" + zipCause(zip_get_error(za)) + ")";
         zip_discard(za);
         std::remove(temporary.c_str());
         return false;

@@ -7,13 +7,37 @@
 
 namespace spreadsheet::xlsx {
 
+namespace {
+
+// What pugixml found wrong, for the user.
+const char *ParseFault(pugi::xml_parse_status status)
+{
+    switch (status) {
+    case pugi::status_out_of_memory: return "memoria insufficiente";
+    case pugi::status_unrecognized_tag: return "tag non riconosciuto";
+    case pugi::status_bad_pi: return "istruzione di elaborazione non valida";
+    case pugi::status_bad_comment: return "commento non valido";
+    case pugi::status_bad_cdata: return "sezione CDATA non valida";
+    case pugi::status_bad_doctype: return "dichiarazione DOCTYPE non valida";
+    case pugi::status_bad_pcdata: return "testo non valido";
+    case pugi::status_bad_start_element: return "tag di apertura non valido";
+    case pugi::status_bad_attribute: return "attributo non valido";
+    case pugi::status_bad_end_element: return "tag di chiusura non valido";
+    case pugi::status_end_element_mismatch: return "tag di chiusura che non corrisponde a quello aperto";
+    case pugi::status_no_document_element: return "nessun elemento radice";
+    default: return "errore di lettura del documento";
+    }
+}
+
+} // namespace
+
 bool LoadXml(pugi::xml_document &doc, std::string_view xml, const std::string &partName, std::string &error)
 {
     // No DOCTYPE: pugixml would not expand its entities anyway, but such parts are not OOXML.
     pugi::xml_parse_result r = doc.load_buffer(xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
                                                pugi::encoding_auto);
     if (!r) {
-        error = "la parte " + partName + " non è XML valido (" + r.description() + " alla posizione " +
+        error = "la parte " + partName + " non è XML valido (" + ParseFault(r.status) + " alla posizione " +
                 std::to_string(r.offset) + ")";
         return false;
     }

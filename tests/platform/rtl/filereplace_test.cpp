@@ -125,12 +125,13 @@ TEST(FileReplace, AFailedReplaceLeavesTheOldFileAndNoTemporary)
     std::string error;
     EXPECT_FALSE(rtl::ReplaceFileContents(f.path + "/manca/libro.xls", "x", error));
     EXPECT_NE(error.find("impossibile creare un file temporaneo"), std::string::npos) << error;
+    EXPECT_NE(error.find("(file o cartella inesistente)"), std::string::npos) << error;  // the cause in Italian
     // The target is a folder: the rename fails after the write.
     fs::create_directory(f.path + "/libro.xls");
     std::ofstream(f.path + "/libro.xls/dentro") << "resta";
     error.clear();
     EXPECT_FALSE(rtl::ReplaceFileContents(f.path + "/libro.xls", "x", error));
-    EXPECT_NE(error.find("impossibile sostituire il file"), std::string::npos) << error;
+    EXPECT_EQ(error, "impossibile sostituire il file con quello temporaneo (il percorso indica una cartella, non un file)");
     EXPECT_EQ(Slurp(f.path + "/libro.xls/dentro"), "resta");
     EXPECT_EQ(f.Names(), (std::set<std::string>{"libro.xls"}));
 }

@@ -77,4 +77,56 @@ TEST(BookForReading, SaveIsRefusedAndLeavesTheFileAlone)
     std::filesystem::remove_all(dir);
 }
 
+TEST(BookKind, AnExistingFileIsReadAsWhatItsBytesAre)
+{
+    // Whatever the name and the folder say: the path only decides for a file that does not
+    // exist or whose bytes are no workbook of either kind.
+    using Kind = SpreadsheetBook::Kind;
+    auto dir = testutil::ScratchDir("book_kind");
+    std::filesystem::create_directories(dir / "Export xlsx 2024");
+    testutil::WriteFile(dir / "vuoto.xlsx", "");
+    testutil::WriteFile(dir / "testo.xls", "non sono un file excel");
+    struct Case {
+        const char *source;  // a fixture, or "" for a file made above or missing
+        const char *name;
+        Kind kind;
+        bool loads;
+        const char *error;   // part of the load's error text
+    };
+    const Case cases[] = {
+        {"xls_values.xls", "Export xlsx 2024/valori.xls", Kind::Xls, true, ""},
+        {"xls_values.xls", "valori.xlsx", Kind::Xls, true, ""},
+        {"xls_book_stream.xls", "Export xlsx 2024/libro.XLSX", Kind::Xls, true, ""},
+        {"xlsx_kinds.xlsx", "tipi.xls", Kind::Xlsx, true, ""},
+        {"encrypted_package.xlsx", "protetto.xlsx", Kind::Xlsx, false, "protetto da password"},
+        {"encrypted_package.xlsx", "Export xlsx 2024/protetto.xls", Kind::Xlsx, false, "protetto da password"},
+        {"", "vuoto.xlsx", Kind::Xlsx, false, ""},
+        {"", "testo.xls", Kind::Xls, false, ""},
+        {"", "manca.xls", Kind::Xls, false, ""},
+        {"", "Export xlsx 2024/manca.xls", Kind::Xlsx, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        if (*c.source)
+            std::filesystem::copy_file(testutil::Fixture(c.source), path, std::filesystem::copy_options::overwrite_existing);
+        SpreadsheetBookPtr book(CreateBookForPath(rtl::Widen(path.string())));
+        ASSERT_TRUE(book);
+        EXPECT_EQ(book->BookKind(), c.kind);
+        EXPECT_EQ(book->LoadFile(rtl::Widen(path.string())), c.loads) << rtl::Narrow(book->ErrorText());
+        EXPECT_NE(rtl::Narrow(book->ErrorText()).find(c.error), std::string::npos) << rtl::Narrow(book->ErrorText());
+    }
+
+    // A book keeps the kind it was read as: saved under an .xlsx name it is still an .xls file.
+    const auto source = dir / "valori.xlsx", copy = dir / "Export xlsx 2024/copia.xlsx";
+    SpreadsheetBookPtr book(CreateBookForPath(rtl::Widen(source.string())));
+    ASSERT_TRUE(book->LoadFile(rtl::Widen(source.string())));
+    ASSERT_TRUE(book->SaveFile(rtl::Widen(copy.string()))) << rtl::Narrow(book->ErrorText());
+    EXPECT_EQ(KindOfWorkbookFile(rtl::Widen(copy.string())), Kind::Xls);
+    SpreadsheetBookPtr back(CreateBookForPath(rtl::Widen(copy.string())));
+    ASSERT_TRUE(back->LoadFile(rtl::Widen(copy.string()))) << rtl::Narrow(back->ErrorText());
+    EXPECT_EQ(back->SheetAt(0)->TextOfCell(0, 0), book->SheetAt(0)->TextOfCell(0, 0));
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

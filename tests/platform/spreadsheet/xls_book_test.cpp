@@ -161,12 +161,13 @@ TEST(XlsRead, TheBofRecordTellsTheVersionWhateverTheStreamName) {
 
 // Excel 5.0/95 workbooks built record by record (tests/fixtures/make_xls_biff5.py).
 const char* const kBiff5Books[] = {"xls_biff5_book.xls",     "xls_biff5_values.xls",   "xls_biff5_mac.xls",
-                                   "xls_biff5_cyrillic.xls", "xls_biff5_formula4.xls", "xls_biff5_bof0580_sheets.xls"};
+                                   "xls_biff5_cyrillic.xls", "xls_biff5_formula4.xls", "xls_biff5_formula3.xls",
+                                   "xls_biff5_bof0580_sheets.xls"};
 
 TEST(XlsBiff5, ReadsAsXlrdReads) {
     // Values and their kinds, formats, columns, hidden rows, sheet names,
     // 1904 dates, texts in the code pages 1252, 10000 and 1251, formulas
-    // under Excel 4's record identifier, sheets whose BOF says 0x0580.
+    // under Excel 3's and Excel 4's record identifiers, sheets whose BOF says 0x0580.
     for (const char* name : kBiff5Books) {
         auto book = LoadOk(Fixture(name));
         ASSERT_TRUE(book);
@@ -193,6 +194,9 @@ TEST(XlsBiff5, FormulasKeepTheirTextOnlyWhenEveryTokenIsSpelled) {
         {"xls_biff5_formula4.xls", 0, 1, "A1*3"},
         {"xls_biff5_formula4.xls", 0, 2, "\"n: \"&A1"},
         {"xls_biff5_formula4.xls", 0, 3, "A1>1"},
+        {"xls_biff5_formula3.xls", 0, 1, "A1*3"},
+        {"xls_biff5_formula3.xls", 0, 2, "\"n: \"&A1"},
+        {"xls_biff5_formula3.xls", 0, 3, "A1>1"},
     };
     for (const auto& c : cases) {
         auto book = LoadOk(Fixture(c.book));
@@ -409,26 +413,33 @@ TEST(XlsWrite, RecordsWeDoNotModelAreCarriedOver) {
     }
 }
 
-TEST(XlsRead, FormulasUnderExcel4IdentifierAreFormulas) {
-    // FORMULA records some writers give the identifier 0x0406: their cells
-    // read as xlrd reads them and are saved as formulas under 0x0006, once.
-    const std::string fixture = Fixture("xls_formula4.xls");
-    auto book = LoadOk(fixture);
-    ASSERT_TRUE(book);
-    EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(fixture)), "");
-    const std::string path = Scratch("formula4_saved.xls");
-    std::string error;
-    ASSERT_TRUE(MakeXlsBackend()->Save(*book, path, error)) << error;
-    EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(fixture)), "");
-    EXPECT_TRUE(SheetRecords(path, 0x0406).empty());
-    EXPECT_EQ(SheetRecords(path, 0x0006).size(), 5u);
-    auto back = LoadOk(path);
-    ASSERT_TRUE(back);
-    const char* const texts[] = {"B1*2", "B1>1", "1/0", "\"x\"&A1", "A1"};
-    for (std::uint32_t col = 1; col <= 5; ++col) {
-        const Cell* c = back->sheets[0]->Find(1, col);
-        ASSERT_TRUE(c && c->formula) << col;
-        EXPECT_EQ(back->sheets[0]->formulas[c->formula - 1].text, texts[col - 1]);
+TEST(XlsRead, FormulasUnderOlderIdentifiersAreFormulas) {
+    // FORMULA records some writers give Excel 4's identifier 0x0406 or Excel
+    // 3's 0x0206: their cells read as xlrd reads them and are saved as
+    // formulas under 0x0006, once.
+    const struct { const char* fixture; std::uint16_t opcode; } cases[] = {{"xls_formula4.xls", 0x0406},
+                                                                          {"xls_formula3.xls", 0x0206}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.fixture);
+        const std::string fixture = Fixture(k.fixture);
+        ASSERT_EQ(SheetRecords(fixture, k.opcode).size(), 5u);
+        auto book = LoadOk(fixture);
+        ASSERT_TRUE(book);
+        EXPECT_EQ(Differences(ModelDump(*book), XlrdDump(fixture)), "");
+        const std::string path = Scratch(std::string("saved_") + k.fixture);
+        std::string error;
+        ASSERT_TRUE(MakeXlsBackend()->Save(*book, path, error)) << error;
+        EXPECT_EQ(Differences(XlrdDump(path), XlrdDump(fixture)), "");
+        EXPECT_TRUE(SheetRecords(path, k.opcode).empty());
+        EXPECT_EQ(SheetRecords(path, 0x0006).size(), 5u);
+        auto back = LoadOk(path);
+        ASSERT_TRUE(back);
+        const char* const texts[] = {"B1*2", "B1>1", "1/0", "\"x\"&A1", "A1"};
+        for (std::uint32_t col = 1; col <= 5; ++col) {
+            const Cell* c = back->sheets[0]->Find(1, col);
+            ASSERT_TRUE(c && c->formula) << col;
+            EXPECT_EQ(back->sheets[0]->formulas[c->formula - 1].text, texts[col - 1]);
+        }
     }
 }
 
