@@ -36,3 +36,17 @@ TEST_P(WorkingTimesTest, TimesAndCostsPerClientUntilTheTotals)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkingTimesTest, ::testing::Values("xlsx", "xls"));
 
+
+// A workbook is read as what its bytes are: an .xls kept in a folder whose name says "xlsx", and
+// named .xlsx itself, imports as it does under its own name.
+TEST_F(ImportRunTest, AnXlsInAnXlsxFolderImportsAsItself)
+{
+    ASSERT_TRUE(RunAccessory(kAccessoryWorkingTimes, Fixture("imp_tempistica.xls")));
+    const Table expected = Rows("SELECT Codice, Denominazione, TotMinuti, CostoDiretto FROM Tempistica ORDER BY rowid");
+    ASSERT_EQ(expected.size(), 6u);
+    const fs::path folder = root / "in" / "Tempi xlsx";
+    fs::create_directories(folder);
+    fs::copy_file(Fixture("imp_tempistica.xls"), folder / "tempi.xlsx");
+    ASSERT_TRUE(RunAccessory(kAccessoryWorkingTimes, folder / "tempi.xlsx"));
+    EXPECT_EQ(Rows("SELECT Codice, Denominazione, TotMinuti, CostoDiretto FROM Tempistica ORDER BY rowid"), expected);
+}
