@@ -7,6 +7,18 @@
 
 using ui::Answer;
 
+namespace {
+// The general workbook as openpyxl or xlrd reads it after the rows of imp_esterno_a and
+// imp_esterno_b went in.
+const char *const kWithAAndB = "T:Tipo\tT:Codice\tT:Cliente\tT:Importo\tT:Pagato\n"
+                               "T:I\tN:1\tT:UNO\tN:100\tB:TRUE\n"
+                               "T:I\tN:2\tT:DUE\tN:200\tB:FALSE\n"
+                               "T:I\tN:3\tT:TRE\tN:300\tB:TRUE\n"
+                               "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
+                               "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n"
+                               "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n";
+} // namespace
+
 class ExternalAppendTest : public ImportRunKindTest {
 protected:
     // The tank (with the listed workbooks) inside the folder of the general workbook; a name
@@ -64,13 +76,7 @@ TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
     Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", "imp_esterno_b"}, {"c", "imp_esterno_4col"}});
     user.ExpectBox(L"Errore!", Answer::Ok, L"n. Col. incongruente con il file GENERALE_XXXX");
     EXPECT_TRUE(Append());
-    EXPECT_EQ(Dump(), "T:Tipo\tT:Codice\tT:Cliente\tT:Importo\tT:Pagato\n"
-                      "T:I\tN:1\tT:UNO\tN:100\tB:TRUE\n"
-                      "T:I\tN:2\tT:DUE\tN:200\tB:FALSE\n"
-                      "T:I\tN:3\tT:TRE\tN:300\tB:TRUE\n"
-                      "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
-                      "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n"
-                      "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n");
+    EXPECT_EQ(Dump(), kWithAAndB);
     // Each appended row takes the formats of the row above it, so all of them those of the last
     // data row; its column A the format of column B above.
     ASSERT_EQ(Formats(3), "General\t000\tGeneral bold\t#,##0.00\tGeneral\n");
@@ -106,13 +112,7 @@ TEST_P(ExternalAppendTest, AnUnreadableWorkbookIsSkippedAndTheOthersAppended)
     Prepare("imp_generale", {{"a", "imp_esterno_a"}, {"b", ""}, {"c", "imp_esterno_b"}});
     user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
     EXPECT_TRUE(Append());
-    EXPECT_EQ(Dump(), "T:Tipo\tT:Codice\tT:Cliente\tT:Importo\tT:Pagato\n"
-                      "T:I\tN:1\tT:UNO\tN:100\tB:TRUE\n"
-                      "T:I\tN:2\tT:DUE\tN:200\tB:FALSE\n"
-                      "T:I\tN:3\tT:TRE\tN:300\tB:TRUE\n"
-                      "T:E\tN:101\tT:ALFA\tN:10.5\tB:TRUE\n"
-                      "T:E\tT:102\tT:BETA; D'ORO\t\tB:FALSE\n"
-                      "T:E\tN:201\tT:GAMMA\tN:3\tB:TRUE\n");
+    EXPECT_EQ(Dump(), kWithAAndB);
     const std::string prefix = "File " + (general.parent_path() / "tank" / Name("b")).string() + ": non leggibile (";
     const std::string suffix = ") => saltato, le sue righe non sono state accodate";
     const auto log = Log();
