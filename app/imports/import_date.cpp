@@ -81,8 +81,11 @@ void UpdateDatesImport::AfterRows(bool)
     DoneRowsFromTotal();
     if (alreadyStored_ > 0) {
         const std::wstring line =
-            rtl::FormatW(L"%s: %d righe già presenti nella tabella (stesso codice e stessa data) non accodate di nuovo",
-                         SummaryName().c_str(), alreadyStored_);
+            alreadyStored_ == 1
+                ? rtl::FormatW(L"%s: 1 riga già presente nella tabella (stesso codice e stessa data) non accodata di nuovo",
+                               SummaryName().c_str())
+                : rtl::FormatW(L"%s: %d righe già presenti nella tabella (stesso codice e stessa data) non accodate di nuovo",
+                               SummaryName().c_str(), alreadyStored_);
         LogLine(line, kInfo);
         Memo(line);
     }

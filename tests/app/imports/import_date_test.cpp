@@ -118,15 +118,15 @@ TEST_F(ExternalDatesTest, AFileGivenTwiceAddsNothingTwice)
     host.memo.clear();
     EXPECT_TRUE(RunList(list));
     EXPECT_EQ(Rows("SELECT Codice, DataAggio FROM DateAggiornamento ORDER BY rowid"), once);
-    EXPECT_TRUE(MemoHas("File delle date di aggiornamento 'aPN': 1 righe già presenti nella tabella (stesso codice e "
-                        "stessa data) non accodate di nuovo"));
-    EXPECT_TRUE(MemoHas("'bPN': 1 righe già presenti"));
+    EXPECT_TRUE(MemoHas("File delle date di aggiornamento 'aPN': 1 riga già presente nella tabella (stesso codice e "
+                        "stessa data) non accodata di nuovo"));
+    EXPECT_TRUE(MemoHas("'bPN': 1 riga già presente"));
 
     host.memo.clear();
     EXPECT_TRUE(RunList(PrepareList({{"d", "imp_date_estA_dopo"}})));
     EXPECT_EQ(Rows("SELECT Codice, DataAggio FROM DateAggiornamento WHERE Codice = '00000011' ORDER BY rowid"),
               (Table{{"00000011", "2024-06-30"}, {"00000011", "2024-09-30"}}));
-    EXPECT_FALSE(MemoHas("già presenti"));
+    EXPECT_FALSE(MemoHas("già present"));
 }
 
 // The external files add to the table as it stands: its unique key leaves out a code already
