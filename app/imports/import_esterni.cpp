@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/run/cell_copy.h"
+#include "framework/xlcolumndecoder.h"
 #include "imports.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/text.h"
@@ -16,15 +17,6 @@ using run::kInfo;
 
 namespace {
 const wchar_t *const kNotAppended = L"Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato";
-
-// "E7" for row 6, column 4.
-std::wstring CellName(int row, int col)
-{
-    std::wstring letters;
-    for (int c = col + 1; c > 0; c = (c - 1) / 26)
-        letters.insert(letters.begin(), static_cast<wchar_t>(L'A' + (c - 1) % 26));
-    return letters + std::to_wstring(row + 1);
-}
 } // namespace
 
 ExternalClientsAppend::ExternalClientsAppend(const ImportSettings &settings, ImportHost &host)
@@ -42,12 +34,13 @@ bool ExternalClientsAppend::BeforeList()
 {
     if (OpenGenerale())
         return true;
-    // A declined question or a refused sheet has been said already: the file did open.
-    if (!declined_ && !refused_)
+    // A declined question or values below the data have been said already: the file did open.
+    const bool declined = opening_ == Opening::Declined;
+    if (!declined && opening_ != Opening::ValuesBelow)
         ui::ShowError(L"Errore in apertura del file GENERALE_XXXX");
-    const std::wstring line = declined_ ? L"Accodamento annullato dall'utente: il file 'Generale' non è stato modificato"
-                                        : kNotAppended;
-    LogLine(line, declined_ ? kInfo : kError);
+    const std::wstring line = declined ? L"Accodamento annullato dall'utente: il file 'Generale' non è stato modificato"
+                                       : kNotAppended;
+    LogLine(line, declined ? kInfo : kError);
     Memo(line);
     generalSheet_ = nullptr;
     general_.reset();
@@ -95,9 +88,10 @@ bool ExternalClientsAppend::OpenGenerale()
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(rtl::Narrow(path), ec)) {
         ui::ShowError(L"Il file 'Generale' dichiarato non esiste");
-        generalMissing_ = true;
+        opening_ = Opening::Missing;
         return false;
     }
+    opening_ = Opening::Failed; // until the sheet is found and checked
     general_.reset(CreateBookForPath(path));
     if (!general_) {
         ui::ShowError(L"Creazione del Book GENERALE (originale) fallita");
@@ -130,13 +124,14 @@ bool ExternalClientsAppend::OpenGenerale()
             cell.c_str());
         ui::ShowError(text);
         LogLine(text, kError);
-        refused_ = true;
+        opening_ = Opening::ValuesBelow;
         return false;
     }
     if (!CheckGeneraleEsterni()) {
-        declined_ = true;
+        opening_ = Opening::Declined;
         return false;
     }
+    opening_ = Opening::Opened;
     return true;
 }
 
@@ -145,7 +140,7 @@ std::wstring ExternalClientsAppend::FirstValueBelowData() const
     for (int r = nGeneralNextRow; r < nGeneralRowLimit; ++r)
         for (const spreadsheet::Cell &cell : generalSheet_->CellsInRow(r))
             if (cell.kind != spreadsheet::CellKind::Empty && cell.kind != spreadsheet::CellKind::Blank)
-                return CellName(r, static_cast<int>(cell.col));
+                return OrvXLColumn().ColumnNameW(static_cast<int>(cell.col)) + std::to_wstring(r + 1);
     return {};
 }
 

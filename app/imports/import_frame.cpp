@@ -140,18 +140,17 @@ ImportRun::Outcome ImportRun::RunSource()
             WritingRefused();
             return Outcome::NotWritten;
         }
-        bool go = true;
-        if (start == Start::Built && BuiltRow() == Row::Insert)
-            go = InsertBuiltRow();
-        if (go) {
+        Outcome rows = Outcome::Done;
+        if (start == Start::Built && BuiltRow() == Row::Insert && !InsertBuiltRow())
+            rows = Outcome::Failed;
+        if (rows == Outcome::Done) {
             BeforeRows();
             EnterImportLoop();
-            bool stopped = false;
-            go = RunRows(stopped);
-            if (stopped)
+            rows = RunRows();
+            if (rows == Outcome::Stopped)
                 return Outcome::Stopped;
         }
-        if (!go)
+        if (rows == Outcome::Failed)
             AbandonWriting();
     }
     AfterRows(looped);
@@ -159,23 +158,21 @@ ImportRun::Outcome ImportRun::RunSource()
     return Outcome::Done;
 }
 
-bool ImportRun::RunRows(bool &stopped)
+ImportRun::Outcome ImportRun::RunRows()
 {
     while (nRow < nRowLimit) {
-        if (RowTopStopsRun()) {
-            stopped = true;
-            return false;
-        }
+        if (RowTopStopsRun())
+            return Outcome::Stopped;
         if (OrvQueryBase *q = Query())
             q->Reset(false);
         const Row row = ImportRow();
         if (row == Row::Last)
             break;
         if (row == Row::Insert && !InsertBuiltRow())
-            return false;
+            return Outcome::Failed;
         ++nRow;
     }
-    return true;
+    return Outcome::Done;
 }
 
 // ---- workbook ----

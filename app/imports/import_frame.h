@@ -203,9 +203,9 @@ private:
     bool RunList();
     bool OpenRunLog();
     Outcome RunSource();
-    // The rows from nRow on, the writing begun: false when a row could not be written (all
-    // rolled back) or the user stopped the run (stopped then true).
-    bool RunRows(bool &stopped);
+    // The rows from nRow on, the writing begun: Done, Failed when a row could not be written
+    // (the caller rolls back), Stopped when the user stopped the run (rolled back already).
+    Outcome RunRows();
 
     // Starts writing: the held transaction, in which each table is dropped and re-created from
     // its prototype. False after the one box that says why nothing was written (or the

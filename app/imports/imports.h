@@ -142,7 +142,7 @@ public:
     bool AppendExternalRow();
 
     // The general workbook named in the settings does not exist (the window puts the focus on it).
-    bool GeneralFileMissing() const { return generalMissing_; }
+    bool GeneralFileMissing() const { return opening_ == Opening::Missing; }
 
     int nGeneralNextRow = 0, nGeneralColLimit = 0, nGeneralRowLimit = 0;
 
@@ -167,9 +167,15 @@ private:
     };
     SpreadsheetBookPtr general_;
     SpreadsheetSheet *generalSheet_ = nullptr;
-    bool generalMissing_ = false;
-    bool declined_ = false;  // the user chose not to append after earlier appends
-    bool refused_ = false;   // the general workbook holds values where the rows would go
+    // How the opening of the general workbook went, when it did not open for the rows.
+    enum class Opening {
+        Opened,
+        Missing,     // the named file does not exist
+        Failed,      // it could not be loaded or has no sheet 0
+        ValuesBelow, // it holds values where the rows would go (said already)
+        Declined,    // the user chose not to append after earlier appends
+    };
+    Opening opening_ = Opening::Opened;
     int dataEnd_ = 0;        // the row after the general workbook's data, as opened
     int fileFirstRow_ = 0;   // the row that took the first row of the file at hand
     std::vector<HeldEntry> held_;

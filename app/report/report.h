@@ -67,11 +67,10 @@ public:
     bool FindHeaderColumns();
     void MakeFormats();
     bool InsertNewColumns();
-    // Blanks and hides the columns listed in the settings (B to CV) on the sheet.
-    void HideColumns(SpreadsheetSheet *sheet);
-    // Says, in the log and the memo, which entries of that list name no such column and are
-    // ignored; once per run, before the columns are hidden.
-    void ReportIgnoredHideEntries();
+    // Blanks and hides the columns listed in the settings (B to CV) on the report sheet and every
+    // collaborator sheet, after saying in the log and the memo which entries of the list name no
+    // such column and are ignored.
+    void HideListedColumns();
 
     // Rows and collaborator sheets.
     bool DistributeRows();
@@ -90,6 +89,9 @@ public:
     void CercaCosti(const std::wstring &key1, const std::wstring &key2);
     // A key as the imports store it in Tempistica and Competenze: cut to the name-length setting.
     std::wstring StoredKey(const std::wstring &key) const;
+    // The condition that narrows a statement on Anagrafiche to the row's client code, compared as
+    // the update dates compare codes: for a name that several clients share.
+    std::wstring RowCodeCondition() const;
 
     // Synoptic sheets and totals.
     struct Counts {

@@ -240,34 +240,35 @@ HideList ReadHideList(const std::wstring &text, OrvXLColumn &decoder)
 
 } // namespace
 
-void ReportRun::HideColumns(SpreadsheetSheet *sheet)
+void ReportRun::HideListedColumns()
 {
-    if (!sheet)
-        return;
-    for (int index : ReadHideList(s_.hideColumns, xlColumn_).columns) {
-        int limit = sheet->RowLimit();
-        if (limit > 0)
-            sheet->ClearCells(0, limit - 1, index, index);
-        sheet->HideColumnAt(index);
+    const HideList list = ReadHideList(s_.hideColumns, xlColumn_);
+    if (!list.ignored.empty()) {
+        std::wstring names;
+        for (const std::wstring &entry : list.ignored)
+            names += (names.empty() ? L"'" : L", '") + entry + L"'";
+        const std::wstring first = xlColumn_.ColumnNameW(kFirstHideColumn);
+        const std::wstring last = xlColumn_.ColumnNameW(kHideColumnLimit - 1);
+        const std::wstring text =
+            list.ignored.size() == 1
+                ? fmt::format(L"Nascondi colonne: la voce {} non indica una colonna da {} a {} ed è stata ignorata",
+                              names, first, last)
+                : fmt::format(L"Nascondi colonne: le voci {} non indicano una colonna da {} a {} e sono state ignorate",
+                              names, first, last);
+        host_.Log(run::kWarning, L"(W)" + text);
+        host_.Memo(text);
     }
-}
-
-void ReportRun::ReportIgnoredHideEntries()
-{
-    const std::vector<std::wstring> ignored = ReadHideList(s_.hideColumns, xlColumn_).ignored;
-    if (ignored.empty())
-        return;
-    std::wstring names;
-    for (const std::wstring &entry : ignored)
-        names += (names.empty() ? L"'" : L", '") + entry + L"'";
-    const std::wstring first = xlColumn_.ColumnNameW(kFirstHideColumn);
-    const std::wstring last = xlColumn_.ColumnNameW(kHideColumnLimit - 1);
-    const std::wstring text =
-        ignored.size() == 1
-            ? fmt::format(L"Nascondi colonne: la voce {} non indica una colonna da {} a {} ed è stata ignorata", names,
-                          first, last)
-            : fmt::format(L"Nascondi colonne: le voci {} non indicano una colonna da {} a {} e sono state ignorate",
-                          names, first, last);
-    host_.Log(run::kWarning, L"(W)" + text);
-    host_.Memo(text);
+    std::vector<SpreadsheetSheet *> sheets{pSheet};
+    for (const Collaborator &c : collabs_)
+        sheets.push_back(c.sheet);
+    for (SpreadsheetSheet *sheet : sheets) {
+        if (!sheet)
+            continue;
+        for (int index : list.columns) {
+            const int limit = sheet->RowLimit();
+            if (limit > 0)
+                sheet->ClearCells(0, limit - 1, index, index);
+            sheet->HideColumnAt(index);
+        }
+    }
 }

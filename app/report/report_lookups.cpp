@@ -28,6 +28,11 @@ std::wstring ReportRun::StoredKey(const std::wstring &key) const
     return Cut(key, s_.anaMaxLen);
 }
 
+std::wstring ReportRun::RowCodeCondition() const
+{
+    return fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode));
+}
+
 int ReportRun::FindSubject(const std::wstring &name)
 {
     const std::wstring row = std::to_wstring(nRow + 1);
@@ -61,7 +66,7 @@ int ReportRun::FindSubject(const std::wstring &name)
             continue;
         // Two clients may share a name (under one obligation, too): the row's client code tells
         // them apart. Codes are compared as the update dates compare them.
-        if (!RunSql(sql + fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode)), 1))
+        if (!RunSql(sql + RowCodeCondition(), 1))
             return failed();
         if (db_.RowCount() == 1)
             return 1;
@@ -90,9 +95,10 @@ struct KeyLookup {
 
 } // namespace
 
-// Runs the lookup; 1 found (row in the active data set), 0 not found, 999 failed statement.
+// Runs the lookup; 1 found (row in the active data set), 0 not found, 999 failed statement
+// (failed is then set: the run fails).
 static int RunKeyLookup(ReportRun &run, OrvDBUtils &db, RunHost &host, const KeyLookup &k, int row,
-                        const std::wstring &key1, const std::wstring &key2)
+                        const std::wstring &key1, const std::wstring &key2, bool &failed)
 {
     auto message = [&](const wchar_t *text, const std::wstring &key) {
         std::wstring line = fmt::format(fmt::runtime(std::wstring_view(text)), row, key);
@@ -109,6 +115,7 @@ static int RunKeyLookup(ReportRun &run, OrvDBUtils &db, RunHost &host, const Key
         if (!db.RunW(sql.c_str(), 1, true, -1, true)) {
             ui::ShowError(k.failed);
             host.Log(run::kError, k.failed);
+            failed = true;
             return 999;
         }
         int n = db.RowCount();
@@ -132,7 +139,7 @@ int ReportRun::CercaTempo(const std::wstring &key1, const std::wstring &key2)
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella tempistica",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella tempistica",
         L"CercaTempo: Query di ricerca Codice Cliente errata"};
-    return RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2);
+    return RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2, lookupFailed_);
 }
 
 bool ReportRun::CercaImportoPagato(const std::wstring &key1, const std::wstring &key2)
@@ -144,10 +151,7 @@ bool ReportRun::CercaImportoPagato(const std::wstring &key1, const std::wstring 
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
         L"CercaImportoPagato: Query di ricerca Cliente errata"};
-    int r = RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2);
-    if (r == 999)
-        lookupFailed_ = true;
-    if (r != 1)
+    if (RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2, lookupFailed_) != 1)
         return false;
     db::DataSet *ds = db_.ActiveDataSet();
     dCompetence = ds->Fields(0).AsFloat();
@@ -165,10 +169,7 @@ void ReportRun::CercaCosti(const std::wstring &key1, const std::wstring &key2)
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
         L"CercaCosti: Query di ricerca Cliente errata"};
-    int r = RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2);
-    if (r == 999)
-        lookupFailed_ = true;
-    if (r != 1)
+    if (RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2, lookupFailed_) != 1)
         return;
     db::DataSet *ds = db_.ActiveDataSet();
     dDirectCost = ds->Fields(0).AsFloat();

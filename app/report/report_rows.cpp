@@ -369,7 +369,7 @@ int ReportRun::ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *
     // own; when no row carries the code, every obligation of the name is listed.
     if (obligations.size() > 1) {
         const std::vector<std::wstring> byName = obligations;
-        if (!read(sql + fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode))))
+        if (!read(sql + RowCodeCondition()))
             return -1;
         if (obligations.empty())
             obligations = byName;

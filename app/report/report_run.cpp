@@ -172,12 +172,8 @@ bool ReportRun::SynopticPhase()
     FillRespSheet();
 
     // The listed columns are blanked and hidden once, when every row has been copied and summed.
-    if (!s_.showCompet && !s_.hideColumns.empty()) {
-        ReportIgnoredHideEntries();
-        HideColumns(pSheet);
-        for (auto &c : collabs_)
-            HideColumns(c.sheet);
-    }
+    if (!s_.showCompet && !s_.hideColumns.empty())
+        HideListedColumns();
     return true;
 }
 

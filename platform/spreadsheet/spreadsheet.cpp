@@ -8,6 +8,7 @@
 #include "platform/rtl/errortext.h"
 #include "platform/rtl/filereplace.h"
 #include "platform/rtl/text.h"
+#include "platform/spreadsheet/file_signature.h"
 #include "platform/spreadsheet/formula.h"
 #include "platform/spreadsheet/xls/compound_file.h"
 
@@ -683,8 +684,7 @@ std::optional<SpreadsheetBook::Kind> KindOfWorkbookFile(const std::wstring &path
     static const unsigned char zipEntry[4] = {'P', 'K', 0x03, 0x04}, zipEmpty[4] = {'P', 'K', 0x05, 0x06};
     if (got >= 4 && (std::memcmp(head, zipEntry, 4) == 0 || std::memcmp(head, zipEmpty, 4) == 0))
         return SpreadsheetBook::Kind::Xlsx;
-    static const unsigned char compound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (got == sizeof head && std::memcmp(head, compound, sizeof compound) == 0) {
+    if (spreadsheet::StartsAsCompoundFile(head, got)) {
         switch (spreadsheet::xls::WhatCompoundFileHolds(p)) {
         case spreadsheet::xls::CompoundHolds::Workbook:
             return SpreadsheetBook::Kind::Xls;

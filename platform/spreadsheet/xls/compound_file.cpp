@@ -94,6 +94,12 @@ void RefuseBareBiff(std::span<const std::byte> head) {
         throw XlsError("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
 }
 
+// The streams that hold a workbook: "Workbook", and Excel 5's "Book"; writers differ in the
+// letter case ("WorkBook").
+bool IsWorkbookStream(const char* name) {
+    return g_ascii_strcasecmp(name, "Workbook") == 0 || g_ascii_strcasecmp(name, "Book") == 0;
+}
+
 CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
     GError* err = nullptr;
     GPtr<GsfInfile> ole(gsf_infile_msole_new(input, &err));
@@ -117,7 +123,7 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
         if (!child) {
             // A stream beside the workbook that cannot be read is left out;
             // the workbook stream itself cannot be.
-            if (g_ascii_strcasecmp(name, "Workbook") == 0 || g_ascii_strcasecmp(name, "Book") == 0)
+            if (IsWorkbookStream(name))
                 unreadable = name;
             continue;
         }
@@ -190,7 +196,7 @@ CompoundHolds WhatCompoundFileHolds(const std::string& path) {
     for (int i = 0; i < count; ++i) {
         const char* name = gsf_infile_name_by_index(ole.get(), i);
         if (!name) continue;
-        if (g_ascii_strcasecmp(name, "Workbook") == 0 || g_ascii_strcasecmp(name, "Book") == 0)
+        if (IsWorkbookStream(name))
             return CompoundHolds::Workbook;
         if (g_ascii_strcasecmp(name, "EncryptedPackage") == 0) encrypted = true;
     }

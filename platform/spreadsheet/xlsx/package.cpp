@@ -17,6 +17,7 @@
 
 #include "platform/rtl/errortext.h"
 #include "platform/spreadsheet/backend.h"
+#include "platform/spreadsheet/file_signature.h"
 #include "platform/spreadsheet/xlsx/xml_part.h"
 
 namespace spreadsheet::xlsx {
@@ -395,8 +396,7 @@ bool Package::Open(const std::string &path, std::string &error)
         error = "file non leggibile (" + rtl::SystemErrorText(readError) + ")";
         return false;
     }
-    static const unsigned char ole[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (got == sizeof magic && std::memcmp(magic, ole, sizeof ole) == 0) {
+    if (StartsAsCompoundFile(magic, got)) {
         error = "il file è un documento protetto da password (cifrato) o un file .xls, non un .xlsx leggibile";
         return false;
     }
