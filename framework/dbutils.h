@@ -70,6 +70,9 @@ public:
     // Makes the database file alone hold every commit so far (a backup may copy only the file);
     // false when part of it stays in the database's own log for now. Nothing to do here.
     virtual bool Checkpoint() { return true; }
+    // The database can be read but not written (a file in read-only mode, say): every run that
+    // writes is refused before it starts. Nothing of the kind here.
+    virtual bool ReadOnly() { return false; }
 
     bool IsConnected() const { return connected_; }
     void SetActiveQuery(int i);

@@ -35,6 +35,7 @@ public:
     // text: the row loops run one statement shape per row, parsed once and kept prepared.
     bool RunBuiltStatement(int index) override;
     bool Checkpoint() override { return conn_.Checkpoint(); }
+    bool ReadOnly() override { return conn_.ReadOnly(); }
 
     db::Connection &Connection() { return conn_; }
 

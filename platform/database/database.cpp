@@ -504,6 +504,8 @@ bool Connection::Checkpoint()
 
 bool Connection::InTransaction() const { return db_ && sqlite3_get_autocommit(db_.get()) == 0; }
 
+bool Connection::ReadOnly() const { return db_ && sqlite3_db_readonly(db_.get(), "main") == 1; }
+
 std::string Connection::JournalMode()
 {
     ResultSet rs;

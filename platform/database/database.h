@@ -146,6 +146,9 @@ public:
 
     // "wal", "delete", ...; empty after a failure.
     std::string JournalMode();
+    // The file could only be opened for reading (its permissions, an immutable file, a read-only
+    // medium): every statement that writes fails with SQLITE_READONLY.
+    bool ReadOnly() const;
 
     // The text of the last failure: SQLite's message, its code and the statement.
     const std::string &LastError() const { return lastError_; }

@@ -6,6 +6,7 @@
 
 #include "platform/database/database.h"
 #include "platform/database/dataset.h"
+#include "readonly_file.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,25 @@ TEST_F(DbFile, OpensExistingFilesOnlyAndNeverCreatesOne)
 
     EXPECT_FALSE(conn.Open(dir_.string())); // a folder
     ASSERT_TRUE(conn.Open(path_)) << conn.LastError();
+}
+
+TEST_F(DbFile, AFileThatCannotBeWrittenOpensForReadingAndSaysSo)
+{
+    {
+        db::Connection conn;
+        ASSERT_TRUE(conn.Open(path_));
+        EXPECT_FALSE(conn.ReadOnly());
+    }
+    ReadOnlyFile guard(path_);
+    if (!guard.Made())
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_)) << conn.LastError();
+    EXPECT_TRUE(conn.ReadOnly());
+    db::ResultSet rows;
+    EXPECT_TRUE(conn.Query("SELECT Name FROM t WHERE Id = 1", rows));
+    EXPECT_FALSE(conn.Execute("DELETE FROM t"));
+    EXPECT_EQ(conn.LastErrorCode(), SQLITE_READONLY);
 }
 
 TEST_F(DbFile, WriteAheadLogExceptOnNetworkFileSystems)
