@@ -41,7 +41,7 @@ int main(int argc, char **argv)
     s.sourcePath = rtl::Widen(argv[2]);
     s.destFolder = rtl::Widen(argv[3]);
     s.reportType = L"Contabilita";
-    s.jobType = 0;
+    s.jobType = kJobAccounting;
     s.refMonth = 6;
     s.timesCostsOn = true;
     s.specificTime = true;

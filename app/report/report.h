@@ -16,13 +16,19 @@
 
 class OrvDBUtils;
 
+// The job types of cboJobType, by their item index.
+enum ReportJob : int {
+    kJobAccounting = 0,   // "Contabilità"
+    kJobDeclarations = 1, // "Dichiarazioni"
+};
+
 // What the report page and the settings page say for one run.
 struct ReportSettings {
     std::wstring sourcePath;          // tbFileIn
     std::wstring destFolder;          // tbDestFolder: the output workbook and the run log
     std::wstring reportType;          // text of cboReportType: names the log and the output
     int adempimentoId = 0;            // AdempimentoID of the chosen report type
-    int jobType = -1;                 // cboJobType: 0 "Contabilità", 1 "Dichiarazioni"
+    int jobType = -1;                 // cboJobType: a ReportJob, or -1 when none is chosen
     int refDay = 1, refMonth = 1, refYear = 2000;  // dtpDataRif
     std::wstring denominazione = L"DESCRIZIONE";   // tbDenominazione (upper case)
     std::wstring hideColumns = L"W;X;Y";          // lbeHideCol

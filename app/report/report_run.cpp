@@ -53,7 +53,7 @@ std::wstring ReportRun::OutputBaseName() const
         date = today.FormatW(L"AAAA-MM-GG");
     }
     std::wstring name = fmt::format(L"{}_{}_CONT", s_.reportType, date);
-    name += s_.jobType == 0 ? L"_CONT" : s_.jobType == 1 ? L"_DICH" : L"_IGNOTO";
+    name += s_.jobType == kJobAccounting ? L"_CONT" : s_.jobType == kJobDeclarations ? L"_DICH" : L"_IGNOTO";
     return name;
 }
 
@@ -86,11 +86,11 @@ bool ReportRun::ProduceReport()
         host_.Memo(L"Il file sorgente non contiene fogli di lavoro");
     } else {
         std::wstring title;
-        if (s_.jobType == 0)
+        if (s_.jobType == kJobAccounting)
             title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"CONTABILITA'\"";
-        else if (s_.jobType == 1)
+        else if (s_.jobType == kJobDeclarations)
             title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"DICHIARATIVI\"";
-        const std::wstring logName = (s_.jobType == 0 ? L"ECONT_" : L"EDICH_") + s_.reportType;
+        const std::wstring logName = (s_.jobType == kJobAccounting ? L"ECONT_" : L"EDICH_") + s_.reportType;
         if (title.empty() || !host_.OpenLog(run::LogPath(s_.destFolder, logName), title))
             ui::ShowWarning(L"Apertura del file LOG fallita: si prosegue senza indicazioni di errore!");
         ok = ProcessBook(book.release());

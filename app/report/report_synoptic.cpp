@@ -30,7 +30,7 @@ bool ReportRun::MakeSynopticSheet(const std::wstring &name, int index)
     if (index == 1) {
         title = L"Collaboratore";
         pSheetCollab = sheet;
-        if (s_.jobType == 1) {
+        if (s_.jobType == kJobDeclarations) {
             const wchar_t *heads[] = {L"Mensili", L"Trimestrali", L"TS", L"Altre"};
             for (int c = 0; c < 4; ++c)
                 sheet->StoreText(0, 5 + c, heads[c], fmtHeader);
@@ -197,11 +197,11 @@ bool ReportRun::AddCollabSynopticRow(SpreadsheetSheet *sheet, int dataEnd, const
     pSheetCollab->StoreNumber(r, 2, static_cast<double>(lines), fmtCount);
     pSheetCollab->StoreNumber(r, 3, amount, fmtAmount);
     pSheetCollab->StoreNumber(r, 4, std::max(0, dataEnd - nFirstDataRow), fmtCount);
-    if (s_.timesCostsOn && s_.jobType != 1) {
+    if (s_.timesCostsOn && s_.jobType != kJobDeclarations) {
         pSheetCollab->StoreText(r, 5, fmt::format(L"{}h:{:02d}m", minutes / 60, minutes % 60), fmtTextCentred);
         pSheetCollab->StoreNumber(r, 6, static_cast<double>(minutes), fmtCountBold);
     }
-    if (s_.jobType == 1) {
+    if (s_.jobType == kJobDeclarations) {
         pSheetCollab->StoreNumber(r, 5, counts.monthly, fmtCount);
         pSheetCollab->StoreNumber(r, 6, counts.quarterly, fmtCount);
         pSheetCollab->StoreNumber(r, 7, counts.ts, fmtCount);
@@ -220,7 +220,7 @@ void ReportRun::AddCollabTotals()
         pSheetCollab->StoreFormula(a, 2, fmt::format(L"=SUM(C2:C{})", a), fmtCountBold);
         pSheetCollab->StoreFormula(a, 3, fmt::format(L"=SUM(D2:D{})", a), fmtAmountBold);
         pSheetCollab->StoreFormula(a, 4, fmt::format(L"=SUM(E2:E{})", a), fmtCountBold);
-        if (s_.jobType == 1) {
+        if (s_.jobType == kJobDeclarations) {
             pSheetCollab->StoreFormula(a, 5, fmt::format(L"=SUM(F2:F{})", a), fmtCountBold);
             pSheetCollab->StoreFormula(a, 6, fmt::format(L"=SUM(G2:G{})", a), fmtAmountBold);
         }

@@ -206,7 +206,7 @@ TEST_F(ReportFaults, SpecificTimeCountsAndFarColumns)
     Sql("INSERT INTO Tempistica (Sinonimo, Tempo_HH, Tempo_MM, TotMinuti) VALUES ('ALFASRL', 0, 7, 7)");
     settings_.timesCostsOn = true;
     settings_.specificTime = true;
-    settings_.jobType = 1;
+    settings_.jobType = kJobDeclarations;
     SpreadsheetBook *book = MakeReport({{L"", L"ALFA SRL", L"trimestrale mens.", L"", L"", 3},
                                         {L"", L"ALFA SRL", L"ATS", L"", L"", 0},
                                         {L"", L"ALFA SRL", L"TS 2024", L"", L"", 3}});

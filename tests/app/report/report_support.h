@@ -87,7 +87,7 @@ protected:
             ASSERT_TRUE(prototypes.Recreate(t[0], t[1], t[2])) << t[0];
         settings_.destFolder = rtl::Widen(dir_);
         settings_.reportType = L"Contabilita";
-        settings_.jobType = 0;
+        settings_.jobType = kJobAccounting;
         settings_.refMonth = 3;
         settings_.outputDate = L"2024-09-11";
         settings_.patternFolder = PatternFolder();
