@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/run/run_host.h"
+#include "framework/sqlite_dbutils.h"
 #include "framework/xlcolumndecoder.h"
 #include "platform/spreadsheet/spreadsheet.h"
 
-class OrvDBUtils;
 
 // The job types of cboJobType, by their item index.
 enum ReportJob : int {
@@ -48,13 +48,14 @@ struct ReportSettings {
 
 class ReportRun {
 public:
-    ReportRun(const ReportSettings &settings, OrvDBUtils &db, RunHost &host);
+    ReportRun(const ReportSettings &settings, OrvSQLite_DBUtils &db, RunHost &host);
     ~ReportRun();
     ReportRun(const ReportRun &) = delete;
     ReportRun &operator=(const ReportRun &) = delete;
 
     // The whole run: load, analyse, distribute, synoptic sheets and totals, save. False only when
-    // no workbook object could be made; Succeeded() tells whether the output was written.
+    // the run could not start (a database that cannot be written, no workbook object);
+    // Succeeded() tells whether the output was written.
     bool ProduceReport();
     bool Succeeded() const { return succeeded_; }
     const std::wstring &OutputPath() const { return outputPath_; }
@@ -154,7 +155,7 @@ private:
     std::wstring Letters(int col);
 
     ReportSettings s_;
-    OrvDBUtils &db_;
+    OrvSQLite_DBUtils &db_;
     RunHost &host_;
     SpreadsheetBookPtr book_;
     std::vector<Collaborator> collabs_;

@@ -5,8 +5,9 @@
 
 #include "app/report/report.h"
 #include "app/run/text_case.h"
-#include "framework/dbutils.h"
+#include "framework/sqlite_dbutils.h"
 #include "framework/orvdate.h"
+#include "platform/rtl/text.h"
 #include "platform/ui/ui.h"
 
 std::wstring ReportTrim(const std::wstring &text)
@@ -18,7 +19,7 @@ std::wstring ReportTrim(const std::wstring &text)
     return text.substr(b, e - b + 1);
 }
 
-ReportRun::ReportRun(const ReportSettings &settings, OrvDBUtils &db, RunHost &host)
+ReportRun::ReportRun(const ReportSettings &settings, OrvSQLite_DBUtils &db, RunHost &host)
     : s_(settings), db_(db), host_(host)
 {
 }
@@ -61,6 +62,14 @@ bool ReportRun::ProduceReport()
 {
     succeeded_ = false;
     outputPath_.clear();
+    // Every run rebuilds its working table (and copies the costs onto the fees): a database that
+    // cannot be written is said once, before anything else is done.
+    if (db_.ReadOnly()) {
+        ui::ShowError(L"Il database non può essere modificato: il file è in sola lettura.\r\n"
+                      L"Il report non è stato elaborato.");
+        host_.Memo(L"Report NON elaborato: il database è in sola lettura");
+        return false;
+    }
     SpreadsheetBookPtr book(CreateBookForPath(s_.sourcePath));
     if (!book) {
         ui::ShowError(L"Apertura file Excel fallita");
@@ -144,15 +153,53 @@ static bool LessIgnoringCase(const std::wstring &a, const std::wstring &b)
     return a < b;
 }
 
+namespace {
+
+// The database's held transaction for the per-responsible table, rolled back unless committed.
+class RespTableWriting {
+public:
+    explicit RespTableWriting(OrvSQLite_DBUtils &db) : db_(db), begun_(db.HoldTransaction()) {}
+    ~RespTableWriting()
+    {
+        if (begun_)
+            db_.ReleaseTransaction(false);
+    }
+    RespTableWriting(const RespTableWriting &) = delete;
+    RespTableWriting &operator=(const RespTableWriting &) = delete;
+
+    bool Begun() const { return begun_; }
+    bool Commit()
+    {
+        begun_ = false;
+        return db_.ReleaseTransaction(true);
+    }
+
+private:
+    OrvSQLite_DBUtils &db_;
+    bool begun_;
+};
+
+} // namespace
+
 bool ReportRun::SynopticPhase()
 {
     // The collaborator sheets end up in the order of their aliases.
     std::stable_sort(collabs_.begin(), collabs_.end(),
                      [](const Collaborator &a, const Collaborator &b) { return LessIgnoringCase(a.alias, b.alias); });
     host_.Memo(L"Creazione dei fogli sinottici");
-    if (!MakeSynopticSheet(L"Sinottico COLLAB", 1) || !MakeSynopticSheet(L"Sinottico RESP", 2))
+    if (!MakeSynopticSheet(L"Sinottico COLLAB", 1))
         return false;
 
+    // SinotticaResp is dropped, rebuilt and summed in one transaction: a failure or a kill on
+    // the way leaves the table of the last report whole, never half a new one.
+    RespTableWriting writing(db_);
+    if (!writing.Begun()) {
+        Fail(L"Tab. Sinottica Resp: Errore in creazione",
+             L"Tab. Sinottica Resp: il database non può essere scritto: " + rtl::Widen(db_.Connection().LastError()));
+        return false;
+    }
+    if (!MakeSynopticSheet(L"Sinottico RESP", 2))
+        return false;
     for (size_t i = 0; i < collabs_.size(); ++i) {
         SpreadsheetSheet *sheet = collabs_[i].sheet;
         int g = book_->IndexOfSheet(sheet);
@@ -165,6 +212,12 @@ bool ReportRun::SynopticPhase()
         if (!AddCollabSynopticRow(sheet, dataEnd, counts))
             return false;
         book_->MoveSheetTo(g, static_cast<int>(i) + 3);
+    }
+    if (!writing.Commit()) {
+        Fail(L"Tab. Sinottica Resp: Errore in creazione",
+             L"Tab. Sinottica Resp: salvataggio nel database non riuscito: " +
+                 rtl::Widen(db_.Connection().LastError()));
+        return false;
     }
     AddCollabTotals();
     if (!WriteTotalRows(pSheet, pSheet->RowLimit()))
