@@ -27,6 +27,7 @@ using run::kWarning;
 namespace {
 const wchar_t *const kNothingChanged = L"Importazione non eseguita: i dati memorizzati non sono stati modificati.";
 const wchar_t *const kStopped = L"Importazione interrotta dall'utente";
+const wchar_t *const kOpenFailed = L"Apertura file di importazione fallita";
 } // namespace
 
 ImportRun::ImportRun(const ImportSettings &settings, OrvSQLite_DBUtils *db, ImportHost &host, Procedure procedure)
@@ -55,9 +56,11 @@ bool ImportRun::OpenRunLog()
 bool ImportRun::RunOne()
 {
     // The workbook is read before anything is written: a file that is no workbook leaves the
-    // stored data, and the log of the last run, alone.
-    if (!OpenSource(s_.path))
+    // stored data, and the log of the last run, alone. The memo keeps which file it was and why.
+    if (!OpenSource(s_.path)) {
+        Memo(OpenFailure(s_.path, L" - "));
         return false;
+    }
     if (!OpenRunLog()) {
         ReleaseSource();
         return false;
@@ -97,14 +100,18 @@ bool ImportRun::RunList()
         if (Ready()) {
             if (OpenSource(file.path)) {
                 outcome = RunSource();
-            } else if (procedure_.skipUnreadable) {
-                // One file that is no workbook costs only itself: it is named, the others go on.
+            } else {
+                // The file is named with the cause. One that is no workbook costs only itself
+                // where the files are skipped: the others go on.
                 const std::wstring text =
-                    rtl::FormatW(L"File %s: non leggibile (%s) => saltato, le sue righe non sono state accodate",
-                                 file.path.c_str(), openError_.c_str());
+                    procedure_.skipUnreadable
+                        ? rtl::FormatW(L"File %s: non leggibile (%s) => saltato, le sue righe non sono state accodate",
+                                       file.path.c_str(), openError_.c_str())
+                        : OpenFailure(file.path, L" - ");
                 LogLine(text, kError);
                 Memo(text);
-                continue;
+                if (procedure_.skipUnreadable)
+                    continue;
             }
         }
         if (outcome == Outcome::Stopped)
@@ -185,7 +192,7 @@ bool ImportRun::OpenImportWorkbook(const std::wstring &path)
     book_.reset(CreateBookForPath(path));
     if (!book_) {
         openError_ = L"cartella di lavoro non creata";
-        ui::ShowError(L"Apertura file di importazione fallita");
+        ui::ShowError(OpenFailure(path, L"\r\n"));
         return false;
     }
     // An import never saves the workbook it reads: it is loaded without what a save would need.
@@ -194,10 +201,15 @@ bool ImportRun::OpenImportWorkbook(const std::wstring &path)
         if (openError_.empty())
             openError_ = L"la cartella di lavoro non ha fogli";
         ReleaseWorkbook();
-        ui::ShowError(L"Apertura file di importazione fallita");
+        ui::ShowError(OpenFailure(path, L"\r\n"));
         return false;
     }
     return true;
+}
+
+std::wstring ImportRun::OpenFailure(const std::wstring &path, const wchar_t *separator) const
+{
+    return kOpenFailed + std::wstring(separator) + L"File: " + path + separator + openError_;
 }
 
 void ImportRun::ReleaseWorkbook()

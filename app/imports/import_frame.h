@@ -148,10 +148,13 @@ protected:
     // that file's rows outside the database is undone (the database rolls back by itself).
     virtual void DropFileAtHand() {}
 
-    // Loads the workbook of the path (sheet 0) into the run; "Apertura file di importazione
-    // fallita" and false when it cannot be loaded, the cause then in OpenError().
+    // Loads the workbook of the path (sheet 0) into the run; false when it cannot be loaded, after
+    // the box "Apertura file di importazione fallita" that names the file and the cause (kept in
+    // OpenError()).
     bool OpenImportWorkbook(const std::wstring &path);
     const std::wstring &OpenError() const { return openError_; }
+    // "Apertura file di importazione fallita", the file and the cause, parted by separator.
+    std::wstring OpenFailure(const std::wstring &path, const wchar_t *separator) const;
     void ReleaseWorkbook();
     SpreadsheetBook *Book() const { return book_.get(); }
     SpreadsheetSheet *Sheet() const { return sheet_; }

@@ -3,6 +3,7 @@
 // written leave every stored table exactly as it was, and the memo and the log say so.
 #include "app/support/import_runs.h"
 #include "framework/sqlite_dbutils.h"
+#include "platform/spreadsheet/spreadsheet.h"
 
 using ui::Answer;
 using Lines = std::vector<std::string>;
@@ -30,6 +31,15 @@ const Kind kDates{kAccessoryUpdateDates, "IMP_DateAggiornamento", "FASE DI IMPOR
                   "File delle date di aggiornamento"};
 
 std::string Header(const Kind &k) { return std::string("FILE DELLE ANNOTAZIONI ") + k.title; }
+// What a run says of a workbook it cannot open: the file, and the cause the loader gives for it.
+std::string OpenFailed(const fs::path &file, const std::string &separator)
+{
+    const std::wstring path = rtl::Widen(file.string());
+    SpreadsheetBookPtr book(CreateBookForPath(path));
+    EXPECT_FALSE(book && book->LoadFileForReading(path));
+    return "Apertura file di importazione fallita" + separator + "File: " + file.string() + separator +
+           (book ? rtl::Narrow(book->ErrorText()) : std::string());
+}
 std::string NotImported(const Kind &k) { return k.summary + kUnchanged; }
 Lines WithErrors(const Kind &k, int errors)
 {
@@ -64,6 +74,8 @@ protected:
         RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date")));
         ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
         ASSERT_EQ(Rows("SELECT count(*) FROM DateAggiornamento")[0][0], "5");
+        notWorkbook = root / "in" / "non un foglio.xls";
+        Spit(notWorkbook, "non sono un foglio di calcolo\r\n");
     }
 
     struct Case {
@@ -82,11 +94,7 @@ protected:
         SCOPED_TRACE(c.what);
         for (const Kind *k : {&kMaster, &kFees, &kTimes, &kDates})
             fs::remove(LogPath(k->log));
-        fs::path file = root / "in" / "non un foglio.xls";
-        if (c.file == kNotWorkbook)
-            Spit(file, "non sono un foglio di calcolo\r\n");
-        else
-            file = Fixture(Name(c.file));
+        const fs::path file = c.file == kNotWorkbook ? notWorkbook : Fixture(Name(c.file));
         if (c.setup)
             c.setup();
         const auto before = Snapshot();
@@ -133,6 +141,7 @@ protected:
                 {NotImported(k)}, {Header(k), kBusy, NotImported(k)}};
     }
 
+    fs::path notWorkbook; // a file that is no workbook, named .xls
     sqlite3 *holder_ = nullptr;
 };
 
@@ -157,7 +166,7 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
            L"COLONNE TROVATE SUL FILE: 11, COLONNE ATTESE 10\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?"}},
          {NotImported(kMaster)}, {}, true},
         {"non è un foglio", kMaster, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         {"non è un elenco competenze", kFees, "imp_competenze_errata", {}, {},
          {{L"Errore!", Answer::Ok, L"NON STAI CARICANDO UN FOGLIO COMPETENZE!"}},
          {WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], "Controlla il file LOG", NotImported(kFees)},
@@ -165,13 +174,13 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
           WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], NotImported(kFees)},
          true},
         {"non è un foglio", kFees, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         // No start row: the run stops at once, its log left open with what it says.
         {"senza riga iniziale", kTimes, "imp_tempistica_tardi", {}, {},
          {{L"Errore!", Answer::Ok, L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi"}},
          {NotImported(kTimes)}, {Header(kTimes), NotImported(kTimes)}},
         {"non è un foglio", kTimes, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         {"tabella anagrafica mancante", kDates, "imp_date",
          [this] { Exec("ALTER TABLE Anagrafiche RENAME TO Anagrafiche_altrove"); },
          [this] { Exec("ALTER TABLE Anagrafiche_altrove RENAME TO Anagrafiche"); },
@@ -199,7 +208,7 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          {WithErrors(kDates, 12)[0], WithErrors(kDates, 12)[1], "Controlla il file LOG", NotImported(kDates)},
          TimesAsDatesLog(), true},
         {"non è un foglio", kDates, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         Busy(kMaster, "imp_anagrafiche"),
         Busy(kFees, "imp_competenze"),
         Busy(kTimes, "imp_tempistica"),
@@ -213,6 +222,40 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
     };
     for (const Case &c : cases)
         Check(c);
+}
+
+// A workbook that cannot be opened (chosen, then renamed; or no workbook at all) is named with the
+// loader's cause in the box and in the memo; in a list, in the list's log as well.
+TEST_P(RefusedImportTest, AWorkbookThatCannotBeOpenedIsNamedWithItsCause)
+{
+    const fs::path renamed = root / "in" / Name("tempi_2024");
+    fs::rename(Fixture(Name("imp_tempistica")), renamed);
+    const fs::path gone = root / "in" / Name("imp_tempistica");
+    const struct {
+        const Kind &kind;
+        fs::path file;
+    } cases[] = {{kMaster, gone}, {kFees, notWorkbook}, {kTimes, gone}, {kDates, notWorkbook}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.summary);
+        const auto before = Snapshot();
+        user.ExpectBox(L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(c.file, "\r\n")));
+        EXPECT_FALSE(RunAccessory(c.kind.item, c.file));
+        EXPECT_EQ(Memo(), Lines{OpenFailed(c.file, " - ")});
+        EXPECT_EQ(Snapshot(), before);
+    }
+
+    ImportSettings list = ExternalSettings({{rtl::Widen(Fixture(Name("imp_date_estA")).string()), L"aPN"},
+                                            {rtl::Widen(notWorkbook.string()), L"bPN"}});
+    list.externalMode = true;
+    host.memo.clear();
+    user.ExpectBox(L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n")));
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: bPN");
+    EXPECT_FALSE(UpdateDatesImport(list, *db, host).ImportDateAggiornamento(false));
+    EXPECT_EQ(Memo(), (Lines{"File delle date di aggiornamento 'aPN' importato regolarmente",
+                             OpenFailed(notWorkbook, " - ")}));
+    EXPECT_EQ(LinesOf(root / "IMP_DateAggiornamento_Esterni.LOG"),
+              (Lines{"FILE DELLE ANNOTAZIONI FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI",
+                     OpenFailed(notWorkbook, " - "), "Importazione fallita! File: bPN"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RefusedImportTest, ::testing::Values("xlsx", "xls"));
