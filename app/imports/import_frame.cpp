@@ -28,6 +28,7 @@ namespace {
 const wchar_t *const kNothingChanged = L"Importazione non eseguita: i dati memorizzati non sono stati modificati.";
 const wchar_t *const kStopped = L"Importazione interrotta dall'utente";
 const wchar_t *const kOpenFailed = L"Apertura file di importazione fallita";
+const wchar_t *const kReadOnly = L"Il database non può essere modificato: il file è in sola lettura.";
 } // namespace
 
 ImportRun::ImportRun(const ImportSettings &settings, OrvSQLite_DBUtils *db, ImportHost &host, Procedure procedure)
@@ -66,6 +67,11 @@ bool ImportRun::RunOne()
         return false;
     }
     errorsBefore_ = warningsBefore_ = 0;
+    if (!WritableOrSaid()) {
+        ReleaseSource();
+        host_.CloseLog();
+        return false;
+    }
     if (!Ready()) {
         ReleaseSource();
         return false;
@@ -86,7 +92,8 @@ bool ImportRun::RunList()
     }
     if (!OpenRunLog())
         return false;
-    if (!BeforeList()) {
+    // One database for the whole list: that it cannot be written is said once, not per file.
+    if (!WritableOrSaid() || !BeforeList()) {
         host_.CloseLog();
         return false;
     }
@@ -334,24 +341,38 @@ void ImportRun::AbandonWriting()
 void ImportRun::ShowWriteFailure(bool atStart)
 {
     const db::Connection &conn = db_->Connection();
-    std::wstring cause;
     switch (conn.LastErrorCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        cause = L"Il database è in uso da un altro programma.";
+        SayCannotWrite(L"Il database è in uso da un altro programma.");
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-        cause = L"Il database non può essere modificato: il file è in sola lettura.";
+        SayCannotWrite(kReadOnly);
         break;
     default:
-        cause = (atStart ? L"Impossibile scrivere nel database:\r\n" : L"Salvataggio nel database non riuscito:\r\n") +
-                rtl::Widen(conn.LastError());
+        SayCannotWrite((atStart ? L"Impossibile scrivere nel database:\r\n" : L"Salvataggio nel database non riuscito:\r\n") +
+                       rtl::Widen(conn.LastError()));
         break;
     }
+}
+
+void ImportRun::SayCannotWrite(const std::wstring &cause)
+{
     LogLine(cause, kError);
     ui::ShowError(cause + L"\r\n" + kNothingChanged);
+}
+
+bool ImportRun::WritableOrSaid()
+{
+    // A file opened for reading only still lets the held transaction begin: only its first write
+    // would fail, after the workbook's checks and questions. It is told before them.
+    if (!db_ || !db_->ReadOnly())
+        return true;
+    SayCannotWrite(kReadOnly);
+    SayNotImported();
+    return false;
 }
 
 void ImportRun::WritingRefused()

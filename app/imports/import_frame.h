@@ -222,6 +222,10 @@ private:
     void WritingRefused();
     // Says (a box and a log line) why the database took nothing, from the connection's last failure.
     void ShowWriteFailure(bool atStart);
+    void SayCannotWrite(const std::wstring &cause);
+    // True when the run writes no table or the database can be written; otherwise false after
+    // the box, the log line and the memo line that say it can only be read.
+    bool WritableOrSaid();
     // Adds DataIn and runs the slot's INSERT. A failure (its box already shown) writes the
     // blocking line for nRow and returns false.
     bool InsertBuiltRow();

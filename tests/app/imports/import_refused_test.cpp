@@ -4,6 +4,7 @@
 #include "app/support/import_runs.h"
 #include "framework/sqlite_dbutils.h"
 #include "platform/spreadsheet/spreadsheet.h"
+#include "readonly_file.h"
 
 using ui::Answer;
 using Lines = std::vector<std::string>;
@@ -256,6 +257,56 @@ TEST_P(RefusedImportTest, AWorkbookThatCannotBeOpenedIsNamedWithItsCause)
     EXPECT_EQ(LinesOf(root / "IMP_DateAggiornamento_Esterni.LOG"),
               (Lines{"FILE DELLE ANNOTAZIONI FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI",
                      OpenFailed(notWorkbook, " - "), "Importazione fallita! File: bPN"}));
+}
+
+// A database whose file can only be read takes nothing: every import says so once, in Italian,
+// before it writes anything, and the external dates list once for all its files.
+TEST_P(RefusedImportTest, AReadOnlyDatabaseIsSaidOnceBeforeAnythingIsWritten)
+{
+    db->Connect(false);
+    ReadOnlyFile guard(DatabasePath().string());
+    if (!guard.Made())
+        GTEST_SKIP() << "the database file cannot be made read-only here";
+    db->Connect(true);
+    ASSERT_TRUE(db->ReadOnly());
+    const std::string readOnly = "Il database non può essere modificato: il file è in sola lettura.";
+    ImportSettings list = ExternalSettings({{rtl::Widen(Fixture(Name("imp_date_estA")).string()), L"aPN"},
+                                            {rtl::Widen(Fixture(Name("imp_date_estB")).string()), L"bPN"}});
+    list.externalMode = true;
+    const struct {
+        const Kind &kind;
+        std::function<bool()> run;
+        fs::path log;
+        std::string title;
+    } cases[] = {
+        {kMaster, [&] { return RunAccessory(kAccessoryMasterData, Fixture(Name("imp_anagrafiche"))); },
+         LogPath(kMaster.log), kMaster.title},
+        {kFees, [&] { return RunAccessory(kAccessoryFees, Fixture(Name("imp_competenze"))); }, LogPath(kFees.log),
+         kFees.title},
+        {kTimes, [&] { return RunAccessory(kAccessoryWorkingTimes, Fixture(Name("imp_tempistica"))); },
+         LogPath(kTimes.log), kTimes.title},
+        {kDates, [&] { return RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date"))); }, LogPath(kDates.log),
+         kDates.title},
+        {kDates,
+         [&] {
+             host.memo.clear();
+             return UpdateDatesImport(list, *db, host).ImportDateAggiornamento(false);
+         },
+         root / "IMP_DateAggiornamento_Esterni.LOG", "FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.log.filename().string());
+        fs::remove(c.log);
+        const auto before = Snapshot();
+        const size_t boxes = user.Boxes().size();
+        user.ExpectBox(L"Errore!", Answer::Ok, rtl::Widen(readOnly) + L"\r\n" + kNothingChanged);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(user.Boxes().size(), boxes + 1);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Memo(), Lines{NotImported(c.kind)});
+        EXPECT_EQ(LinesOf(c.log), (Lines{"FILE DELLE ANNOTAZIONI " + c.title, readOnly, NotImported(c.kind)}));
+        EXPECT_FALSE(host.busy);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RefusedImportTest, ::testing::Values("xlsx", "xls"));
