@@ -44,28 +44,6 @@ TEST_F(ImportTest, AFileThatIsNoWorkbookStopsTheWizard)
     EXPECT_NE(form->pStepper->CurrentStep(), 2); // a failed import stops the wizard
 }
 
-// A workbook renamed after it was chosen: the box and the memo name the file and give the
-// loader's cause.
-TEST_F(ImportTest, AWorkbookRenamedAfterItWasChosenIsNamedWithTheCause)
-{
-    const fs::path file = Fixture("imp_tempistica.xlsx");
-    f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
-    form->SetFileTypeIndex(kAccessoryWorkingTimes);
-    user.QueueFile(rtl::Widen(file.string()));
-    f->act01_FileSource->trigger();
-    fs::rename(file, root / "in" / "tempi_2024.xlsx");
-    const std::wstring path = rtl::Widen(file.string());
-    SpreadsheetBookPtr book(CreateBookForPath(path));
-    ASSERT_FALSE(book->LoadFileForReading(path));
-    const std::wstring cause = book->ErrorText();
-    ASSERT_FALSE(cause.empty());
-    user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita\r\nFile: " + path + L"\r\n" + cause);
-    f->act02_Verify->trigger();
-    EXPECT_EQ(MemoTail(1)[0], "Apertura file di importazione fallita - File: " + file.string() + " - " + rtl::Narrow(cause));
-    EXPECT_NE(form->pStepper->CurrentStep(), 2);
-    EXPECT_FALSE(form->Host().ImportBusy());
-}
-
 // A fees listing chosen as working times speaks of hours only in its labels: it is refused, and
 // the working times stored before stay.
 TEST_F(ImportTest, AFeesListingChosenAsWorkingTimesKeepsTheWorkingTimes)
@@ -218,8 +196,17 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
              user.QueueFile(rtl::Widen(file.string()));
              f->Control1->click();
              fs::rename(file, root / "in" / "tempi_2024.xlsx");
-             user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+             // The box and the memo name the file and give the loader's cause.
+             const std::wstring path = rtl::Widen(file.string());
+             SpreadsheetBookPtr book(CreateBookForPath(path));
+             ASSERT_FALSE(book->LoadFileForReading(path));
+             const std::wstring cause = book->ErrorText();
+             ASSERT_FALSE(cause.empty());
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Apertura file di importazione fallita\r\nFile: " + path + L"\r\n" + cause);
              f->Control2->click();
+             EXPECT_EQ(MemoTail(1)[0],
+                       "Apertura file di importazione fallita - File: " + file.string() + " - " + rtl::Narrow(cause));
          }},
         {"interrotta",
          [&] {
