@@ -408,7 +408,12 @@ bool OrvDBUtils::CreateTableFromDescriptor(const char *table, const char *protot
         return false;
     }
 
-    DropTable(tableName.c_str());
+    // A table that could not be dropped is not created over: the creation could only fail on the
+    // old table and say so falsely. The drop's refusal, shown already, is the one thing to say.
+    if (!DropTable(tableName.c_str())) {
+        file.Close();
+        return false;
+    }
 
     std::string create = "CREATE TABLE " + tableName + " (";
     PrototypeReader reader(file);

@@ -27,6 +27,8 @@ using run::kWarning;
 namespace {
 const wchar_t *const kNothingChanged = L"Importazione non eseguita: i dati memorizzati non sono stati modificati.";
 const wchar_t *const kStopped = L"Importazione interrotta dall'utente";
+const wchar_t *const kOpenFailed = L"Apertura file di importazione fallita";
+const wchar_t *const kReadOnly = L"Il database non può essere modificato: il file è in sola lettura.";
 } // namespace
 
 ImportRun::ImportRun(const ImportSettings &settings, OrvSQLite_DBUtils *db, ImportHost &host, Procedure procedure)
@@ -55,14 +57,21 @@ bool ImportRun::OpenRunLog()
 bool ImportRun::RunOne()
 {
     // The workbook is read before anything is written: a file that is no workbook leaves the
-    // stored data, and the log of the last run, alone.
-    if (!OpenSource(s_.path))
+    // stored data, and the log of the last run, alone. The memo keeps which file it was and why.
+    if (!OpenSource(s_.path)) {
+        Memo(OpenFailure(s_.path, L" - "));
         return false;
+    }
     if (!OpenRunLog()) {
         ReleaseSource();
         return false;
     }
     errorsBefore_ = warningsBefore_ = 0;
+    if (!WritableOrSaid()) {
+        ReleaseSource();
+        host_.CloseLog();
+        return false;
+    }
     if (!Ready()) {
         ReleaseSource();
         return false;
@@ -83,7 +92,8 @@ bool ImportRun::RunList()
     }
     if (!OpenRunLog())
         return false;
-    if (!BeforeList()) {
+    // One database for the whole list: that it cannot be written is said once, not per file.
+    if (!WritableOrSaid() || !BeforeList()) {
         host_.CloseLog();
         return false;
     }
@@ -97,14 +107,18 @@ bool ImportRun::RunList()
         if (Ready()) {
             if (OpenSource(file.path)) {
                 outcome = RunSource();
-            } else if (procedure_.skipUnreadable) {
-                // One file that is no workbook costs only itself: it is named, the others go on.
+            } else {
+                // The file is named with the cause. One that is no workbook costs only itself
+                // where the files are skipped: the others go on.
                 const std::wstring text =
-                    rtl::FormatW(L"File %s: non leggibile (%s) => saltato, le sue righe non sono state accodate",
-                                 file.path.c_str(), openError_.c_str());
+                    procedure_.skipUnreadable
+                        ? rtl::FormatW(L"File %s: non leggibile (%s) => saltato, le sue righe non sono state accodate",
+                                       file.path.c_str(), openError_.c_str())
+                        : OpenFailure(file.path, L" - ");
                 LogLine(text, kError);
                 Memo(text);
-                continue;
+                if (procedure_.skipUnreadable)
+                    continue;
             }
         }
         if (outcome == Outcome::Stopped)
@@ -185,7 +199,7 @@ bool ImportRun::OpenImportWorkbook(const std::wstring &path)
     book_.reset(CreateBookForPath(path));
     if (!book_) {
         openError_ = L"cartella di lavoro non creata";
-        ui::ShowError(L"Apertura file di importazione fallita");
+        ui::ShowError(OpenFailure(path, L"\r\n"));
         return false;
     }
     // An import never saves the workbook it reads: it is loaded without what a save would need.
@@ -194,10 +208,15 @@ bool ImportRun::OpenImportWorkbook(const std::wstring &path)
         if (openError_.empty())
             openError_ = L"la cartella di lavoro non ha fogli";
         ReleaseWorkbook();
-        ui::ShowError(L"Apertura file di importazione fallita");
+        ui::ShowError(OpenFailure(path, L"\r\n"));
         return false;
     }
     return true;
+}
+
+std::wstring ImportRun::OpenFailure(const std::wstring &path, const wchar_t *separator) const
+{
+    return kOpenFailed + std::wstring(separator) + L"File: " + path + separator + openError_;
 }
 
 void ImportRun::ReleaseWorkbook()
@@ -322,24 +341,38 @@ void ImportRun::AbandonWriting()
 void ImportRun::ShowWriteFailure(bool atStart)
 {
     const db::Connection &conn = db_->Connection();
-    std::wstring cause;
     switch (conn.LastErrorCode()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        cause = L"Il database è in uso da un altro programma.";
+        SayCannotWrite(L"Il database è in uso da un altro programma.");
         break;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-        cause = L"Il database non può essere modificato: il file è in sola lettura.";
+        SayCannotWrite(kReadOnly);
         break;
     default:
-        cause = (atStart ? L"Impossibile scrivere nel database:\r\n" : L"Salvataggio nel database non riuscito:\r\n") +
-                rtl::Widen(conn.LastError());
+        SayCannotWrite((atStart ? L"Impossibile scrivere nel database:\r\n" : L"Salvataggio nel database non riuscito:\r\n") +
+                       rtl::Widen(conn.LastError()));
         break;
     }
+}
+
+void ImportRun::SayCannotWrite(const std::wstring &cause)
+{
     LogLine(cause, kError);
     ui::ShowError(cause + L"\r\n" + kNothingChanged);
+}
+
+bool ImportRun::WritableOrSaid()
+{
+    // A file opened for reading only still lets the held transaction begin: only its first write
+    // would fail, after the workbook's checks and questions. It is told before them.
+    if (!db_ || !db_->ReadOnly())
+        return true;
+    SayCannotWrite(kReadOnly);
+    SayNotImported();
+    return false;
 }
 
 void ImportRun::WritingRefused()

@@ -148,10 +148,13 @@ protected:
     // that file's rows outside the database is undone (the database rolls back by itself).
     virtual void DropFileAtHand() {}
 
-    // Loads the workbook of the path (sheet 0) into the run; "Apertura file di importazione
-    // fallita" and false when it cannot be loaded, the cause then in OpenError().
+    // Loads the workbook of the path (sheet 0) into the run; false when it cannot be loaded, after
+    // the box "Apertura file di importazione fallita" that names the file and the cause (kept in
+    // OpenError()).
     bool OpenImportWorkbook(const std::wstring &path);
     const std::wstring &OpenError() const { return openError_; }
+    // "Apertura file di importazione fallita", the file and the cause, parted by separator.
+    std::wstring OpenFailure(const std::wstring &path, const wchar_t *separator) const;
     void ReleaseWorkbook();
     SpreadsheetBook *Book() const { return book_.get(); }
     SpreadsheetSheet *Sheet() const { return sheet_; }
@@ -219,6 +222,10 @@ private:
     void WritingRefused();
     // Says (a box and a log line) why the database took nothing, from the connection's last failure.
     void ShowWriteFailure(bool atStart);
+    void SayCannotWrite(const std::wstring &cause);
+    // True when the run writes no table or the database can be written; otherwise false after
+    // the box, the log line and the memo line that say it can only be read.
+    bool WritableOrSaid();
     // Adds DataIn and runs the slot's INSERT. A failure (its box already shown) writes the
     // blocking line for nRow and returns false.
     bool InsertBuiltRow();

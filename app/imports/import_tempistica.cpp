@@ -156,8 +156,10 @@ int WorkingTimesImport::ImportTempisticaRow()
         return 0;
     q->AddReal(L"CostoDiretto", direct, false);
     q->AddReal(L"CostoAziendale", company, false);
-    // A time counts only as written in column I, not the "0 ore 0 min" put for a missing one.
-    if ((timeRead && (p != std::wstring::npos || hasMinutes)) || direct != 0 || company != 0)
+    // A time counts only when it reads as some minutes: a label that merely holds "ore" or "min"
+    // (a fees listing's "Totale ore commessa") is no time, nor is the "0 ore 0 min" put for a
+    // missing one.
+    if (total > 0 || direct != 0 || company != 0)
         timedOrCosted_ = true;
     return 1;
 }

@@ -127,7 +127,7 @@ protected:
 
 private:
     std::unique_ptr<OrvXLS_Reader> reader_;
-    bool timedOrCosted_ = false; // a row built so far has a time (hours or minutes) or a cost
+    bool timedOrCosted_ = false; // a row built so far has a time of some minutes or a cost
 };
 
 // The external clients append: every listed workbook's rows at the end of the general workbook.

@@ -66,7 +66,7 @@ TEST_F(ImportRunTest, AFileThatIsNoWorkbookEndsTheRunWithoutSummary)
     EXPECT_FALSE(RunAccessory(kAccessoryFees, fake));
     // Refused before the table is re-created: the stored fees stay.
     EXPECT_EQ(Rows("SELECT * FROM Competenze"), (Table{{"1"}}));
-    EXPECT_FALSE(MemoHas("competenze")); // no summary
+    EXPECT_FALSE(MemoHas("File delle competenze")); // no summary
     EXPECT_FALSE(host.busy);
 }
 

@@ -147,11 +147,22 @@ TEST_F(ExternalDatesTest, AStopKeepsTheFilesBeforeAndLeavesOutTheOneBeingRead)
     Exec(kTables);
     int pumps = 0;
     host.onPump = [&] {
-        if (++pumps == 2) // the first row of the second file
+        if (++pumps == 3) // the second row of the second file: its first row is inserted already
             host.stopRequested = true;
     };
     user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, L"Interrompo l'elaborazione?");
-    EXPECT_FALSE(RunList(PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estC"}})));
+    const ImportSettings list = PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estC"}});
+    {
+        UpdateDatesImport run(list, *db, host);
+        EXPECT_FALSE(run.ImportDateAggiornamento(false));
+        // The stop itself took back the row of the file being read: once the run has returned,
+        // its connection holds no pending row of it, whatever becomes of the run afterwards.
+        EXPECT_FALSE(db->InTransaction());
+        db::ResultSet pending;
+        ASSERT_TRUE(db->Connection().Query("SELECT Codice FROM DateAggiornamento ORDER BY rowid", pending));
+        ASSERT_EQ(pending.RowCount(), 1u);
+        EXPECT_EQ(pending.At(0, 0).AsText(), "00000011");
+    }
     EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento"), (Table{{"00000011"}}));
     const std::string said = "bPN: Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati";
     EXPECT_EQ(MemoTail(1)[0], said);

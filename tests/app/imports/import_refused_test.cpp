@@ -3,6 +3,8 @@
 // written leave every stored table exactly as it was, and the memo and the log say so.
 #include "app/support/import_runs.h"
 #include "framework/sqlite_dbutils.h"
+#include "platform/spreadsheet/spreadsheet.h"
+#include "readonly_file.h"
 
 using ui::Answer;
 using Lines = std::vector<std::string>;
@@ -30,6 +32,15 @@ const Kind kDates{kAccessoryUpdateDates, "IMP_DateAggiornamento", "FASE DI IMPOR
                   "File delle date di aggiornamento"};
 
 std::string Header(const Kind &k) { return std::string("FILE DELLE ANNOTAZIONI ") + k.title; }
+// What a run says of a workbook it cannot open: the file, and the cause the loader gives for it.
+std::string OpenFailed(const fs::path &file, const std::string &separator)
+{
+    const std::wstring path = rtl::Widen(file.string());
+    SpreadsheetBookPtr book(CreateBookForPath(path));
+    EXPECT_FALSE(book && book->LoadFileForReading(path));
+    return "Apertura file di importazione fallita" + separator + "File: " + file.string() + separator +
+           (book ? rtl::Narrow(book->ErrorText()) : std::string());
+}
 std::string NotImported(const Kind &k) { return k.summary + kUnchanged; }
 Lines WithErrors(const Kind &k, int errors)
 {
@@ -64,6 +75,8 @@ protected:
         RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date")));
         ASSERT_EQ(Rows("SELECT count(*) FROM Anagrafiche")[0][0], "4");
         ASSERT_EQ(Rows("SELECT count(*) FROM DateAggiornamento")[0][0], "5");
+        notWorkbook = root / "in" / "non un foglio.xls";
+        Spit(notWorkbook, "non sono un foglio di calcolo\r\n");
     }
 
     struct Case {
@@ -82,11 +95,7 @@ protected:
         SCOPED_TRACE(c.what);
         for (const Kind *k : {&kMaster, &kFees, &kTimes, &kDates})
             fs::remove(LogPath(k->log));
-        fs::path file = root / "in" / "non un foglio.xls";
-        if (c.file == kNotWorkbook)
-            Spit(file, "non sono un foglio di calcolo\r\n");
-        else
-            file = Fixture(Name(c.file));
+        const fs::path file = c.file == kNotWorkbook ? notWorkbook : Fixture(Name(c.file));
         if (c.setup)
             c.setup();
         const auto before = Snapshot();
@@ -133,6 +142,7 @@ protected:
                 {NotImported(k)}, {Header(k), kBusy, NotImported(k)}};
     }
 
+    fs::path notWorkbook; // a file that is no workbook, named .xls
     sqlite3 *holder_ = nullptr;
 };
 
@@ -157,7 +167,7 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
            L"COLONNE TROVATE SUL FILE: 11, COLONNE ATTESE 10\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?"}},
          {NotImported(kMaster)}, {}, true},
         {"non è un foglio", kMaster, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         {"non è un elenco competenze", kFees, "imp_competenze_errata", {}, {},
          {{L"Errore!", Answer::Ok, L"NON STAI CARICANDO UN FOGLIO COMPETENZE!"}},
          {WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], "Controlla il file LOG", NotImported(kFees)},
@@ -165,13 +175,13 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
           WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], NotImported(kFees)},
          true},
         {"non è un foglio", kFees, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         // No start row: the run stops at once, its log left open with what it says.
         {"senza riga iniziale", kTimes, "imp_tempistica_tardi", {}, {},
          {{L"Errore!", Answer::Ok, L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi"}},
          {NotImported(kTimes)}, {Header(kTimes), NotImported(kTimes)}},
         {"non è un foglio", kTimes, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         {"tabella anagrafica mancante", kDates, "imp_date",
          [this] { Exec("ALTER TABLE Anagrafiche RENAME TO Anagrafiche_altrove"); },
          [this] { Exec("ALTER TABLE Anagrafiche_altrove RENAME TO Anagrafiche"); },
@@ -185,12 +195,21 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          {Header(kTimes), "(E) Riga 7: Manca il Codice Cliente => Non importata", kNoTimes, WithErrors(kTimes, 2)[0],
           WithErrors(kTimes, 2)[1], NotImported(kTimes)},
          true},
+        // A fees listing speaks of hours in its labels ("Totale ore commessa"), yet gives no time.
+        {"competenze come tempi di lavoro", kTimes, "imp_competenze_commesse", {}, {},
+         {{L"Errore!", Answer::Ok, rtl::Widen(kNoTimes) + L"\r\n" + kNothingChanged}},
+         {WithErrors(kTimes, 4)[0], WithErrors(kTimes, 4)[1], "Controlla il file LOG", NotImported(kTimes)},
+         {Header(kTimes), "(E) Riga 8: Manca il Codice Cliente => Non importata",
+          "(E) Riga 12: Manca il Codice Cliente => Non importata",
+          "(E) Riga 17: Manca il Codice Cliente => Non importata", kNoTimes, WithErrors(kTimes, 4)[0],
+          WithErrors(kTimes, 4)[1], NotImported(kTimes)},
+         true},
         {"tempi di lavoro come date", kDates, "imp_tempistica", {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(kNoDates) + L"\r\n" + kNothingChanged}},
          {WithErrors(kDates, 12)[0], WithErrors(kDates, 12)[1], "Controlla il file LOG", NotImported(kDates)},
          TimesAsDatesLog(), true},
         {"non è un foglio", kDates, kNotWorkbook, {}, {},
-         {{L"Errore!", Answer::Ok, L"Apertura file di importazione fallita"}}, {}, {}},
+         {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         Busy(kMaster, "imp_anagrafiche"),
         Busy(kFees, "imp_competenze"),
         Busy(kTimes, "imp_tempistica"),
@@ -204,6 +223,90 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
     };
     for (const Case &c : cases)
         Check(c);
+}
+
+// A workbook that cannot be opened (chosen, then renamed; or no workbook at all) is named with the
+// loader's cause in the box and in the memo; in a list, in the list's log as well.
+TEST_P(RefusedImportTest, AWorkbookThatCannotBeOpenedIsNamedWithItsCause)
+{
+    const fs::path renamed = root / "in" / Name("tempi_2024");
+    fs::rename(Fixture(Name("imp_tempistica")), renamed);
+    const fs::path gone = root / "in" / Name("imp_tempistica");
+    const struct {
+        const Kind &kind;
+        fs::path file;
+    } cases[] = {{kMaster, gone}, {kFees, notWorkbook}, {kTimes, gone}, {kDates, notWorkbook}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.summary);
+        const auto before = Snapshot();
+        user.ExpectBox(L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(c.file, "\r\n")));
+        EXPECT_FALSE(RunAccessory(c.kind.item, c.file));
+        EXPECT_EQ(Memo(), Lines{OpenFailed(c.file, " - ")});
+        EXPECT_EQ(Snapshot(), before);
+    }
+
+    ImportSettings list = ExternalSettings({{rtl::Widen(Fixture(Name("imp_date_estA")).string()), L"aPN"},
+                                            {rtl::Widen(notWorkbook.string()), L"bPN"}});
+    list.externalMode = true;
+    host.memo.clear();
+    user.ExpectBox(L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n")));
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: bPN");
+    EXPECT_FALSE(UpdateDatesImport(list, *db, host).ImportDateAggiornamento(false));
+    EXPECT_EQ(Memo(), (Lines{"File delle date di aggiornamento 'aPN' importato regolarmente",
+                             OpenFailed(notWorkbook, " - ")}));
+    EXPECT_EQ(LinesOf(root / "IMP_DateAggiornamento_Esterni.LOG"),
+              (Lines{"FILE DELLE ANNOTAZIONI FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI",
+                     OpenFailed(notWorkbook, " - "), "Importazione fallita! File: bPN"}));
+}
+
+// A database whose file can only be read takes nothing: every import says so once, in Italian,
+// before it writes anything, and the external dates list once for all its files.
+TEST_P(RefusedImportTest, AReadOnlyDatabaseIsSaidOnceBeforeAnythingIsWritten)
+{
+    db->Connect(false);
+    ReadOnlyFile guard(DatabasePath().string());
+    if (!guard.Made())
+        GTEST_SKIP() << "the database file cannot be made read-only here";
+    db->Connect(true);
+    ASSERT_TRUE(db->ReadOnly());
+    const std::string readOnly = "Il database non può essere modificato: il file è in sola lettura.";
+    ImportSettings list = ExternalSettings({{rtl::Widen(Fixture(Name("imp_date_estA")).string()), L"aPN"},
+                                            {rtl::Widen(Fixture(Name("imp_date_estB")).string()), L"bPN"}});
+    list.externalMode = true;
+    const struct {
+        const Kind &kind;
+        std::function<bool()> run;
+        fs::path log;
+        std::string title;
+    } cases[] = {
+        {kMaster, [&] { return RunAccessory(kAccessoryMasterData, Fixture(Name("imp_anagrafiche"))); },
+         LogPath(kMaster.log), kMaster.title},
+        {kFees, [&] { return RunAccessory(kAccessoryFees, Fixture(Name("imp_competenze"))); }, LogPath(kFees.log),
+         kFees.title},
+        {kTimes, [&] { return RunAccessory(kAccessoryWorkingTimes, Fixture(Name("imp_tempistica"))); },
+         LogPath(kTimes.log), kTimes.title},
+        {kDates, [&] { return RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date"))); }, LogPath(kDates.log),
+         kDates.title},
+        {kDates,
+         [&] {
+             host.memo.clear();
+             return UpdateDatesImport(list, *db, host).ImportDateAggiornamento(false);
+         },
+         root / "IMP_DateAggiornamento_Esterni.LOG", "FASE DI IMPORT. DATE DI AGGIORNAM. CLIENTI ESTERNI"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.log.filename().string());
+        fs::remove(c.log);
+        const auto before = Snapshot();
+        const size_t boxes = user.Boxes().size();
+        user.ExpectBox(L"Errore!", Answer::Ok, rtl::Widen(readOnly) + L"\r\n" + kNothingChanged);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(user.Boxes().size(), boxes + 1);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Memo(), Lines{NotImported(c.kind)});
+        EXPECT_EQ(LinesOf(c.log), (Lines{"FILE DELLE ANNOTAZIONI " + c.title, readOnly, NotImported(c.kind)}));
+        EXPECT_FALSE(host.busy);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RefusedImportTest, ::testing::Values("xlsx", "xls"));

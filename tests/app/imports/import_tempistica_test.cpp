@@ -34,6 +34,27 @@ TEST_P(WorkingTimesTest, TimesAndCostsPerClientUntilTheTotals)
     EXPECT_EQ(host.doneRows, 12);
 }
 
+// What makes a workbook one of working times is a time of some minutes or a cost on one of its
+// rows: a workbook whose times are all "0 ore 0 min" but whose costs are given is one, and so is
+// one of minutes alone without any cost.
+TEST_P(WorkingTimesTest, ATimeInMinutesOrACostAloneMakesWorkingTimes)
+{
+    const struct {
+        const char *file;
+        Table rows; // TempoRaw, TotMinuti, CostoDiretto, CostoAziendale
+    } cases[] = {
+        {"imp_tempistica_costi", {{"0 ore 0 min", "0", "10.0", "12.0"}, {"0 ore 0 min", "0", "0.0", "7.5"}}},
+        {"imp_tempistica_minuti", {{"45 min", "45", "0.0", "0.0"}, {"0 ore 0 min", "0", "0.0", "0.0"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_TRUE(RunAccessory(kAccessoryWorkingTimes, Fixture(Name(c.file))));
+        EXPECT_EQ(Rows("SELECT TempoRaw, TotMinuti, CostoDiretto, CostoAziendale FROM Tempistica ORDER BY rowid"),
+                  c.rows);
+        EXPECT_EQ(Memo(), std::vector<std::string>{"File con i tempi di lavoro importato regolarmente"});
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, WorkingTimesTest, ::testing::Values("xlsx", "xls"));
 
 

@@ -44,6 +44,23 @@ TEST_F(ImportTest, AFileThatIsNoWorkbookStopsTheWizard)
     EXPECT_NE(form->pStepper->CurrentStep(), 2); // a failed import stops the wizard
 }
 
+// A fees listing chosen as working times speaks of hours only in its labels: it is refused, and
+// the working times stored before stay.
+TEST_F(ImportTest, AFeesListingChosenAsWorkingTimesKeepsTheWorkingTimes)
+{
+    RunAccessory(kAccessoryWorkingTimes, Fixture("imp_tempistica.xlsx"));
+    const Table before = Rows("SELECT * FROM Tempistica ORDER BY rowid");
+    ASSERT_EQ(before.size(), 6u);
+    user.ExpectBox(L"Errore!", Answer::Ok,
+                   L"File con i tempi di lavoro: nessuna riga riporta un tempo di lavoro (colonna I, in ore o minuti) "
+                   L"o un costo: il file non è un file dei tempi di lavoro");
+    RunAccessory(kAccessoryWorkingTimes, Fixture("imp_competenze_commesse.xlsx"));
+    EXPECT_EQ(Rows("SELECT * FROM Tempistica ORDER BY rowid"), before);
+    EXPECT_EQ(MemoTail(1)[0],
+              "File con i tempi di lavoro NON importato: i dati già memorizzati non sono stati modificati");
+    EXPECT_FALSE(form->Host().ImportBusy());
+}
+
 TEST_F(ImportTest, StopRequestMidImportKeepsTheStoredRowsAndLocksTheWizardMeanwhile)
 {
     f->chkCompetExt->setChecked(true);
@@ -179,8 +196,17 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
              user.QueueFile(rtl::Widen(file.string()));
              f->Control1->click();
              fs::rename(file, root / "in" / "tempi_2024.xlsx");
-             user.ExpectBox(L"Errore!", Answer::Ok, L"Apertura file di importazione fallita");
+             // The box and the memo name the file and give the loader's cause.
+             const std::wstring path = rtl::Widen(file.string());
+             SpreadsheetBookPtr book(CreateBookForPath(path));
+             ASSERT_FALSE(book->LoadFileForReading(path));
+             const std::wstring cause = book->ErrorText();
+             ASSERT_FALSE(cause.empty());
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Apertura file di importazione fallita\r\nFile: " + path + L"\r\n" + cause);
              f->Control2->click();
+             EXPECT_EQ(MemoTail(1)[0],
+                       "Apertura file di importazione fallita - File: " + file.string() + " - " + rtl::Narrow(cause));
          }},
         {"interrotta",
          [&] {
