@@ -140,7 +140,8 @@ public:
     int nHeaderRow = 0, nFirstDataRow = 0;
     double dCompetence = 0, dDirectCost = 0, dCompanyCost = 0;
     // The current row's client code as the master data and the update dates store it: a number
-    // as at least eight zero-padded digits, a text as it is.
+    // as at least eight zero-padded digits, a text as it is; empty for a number that is no code
+    // (negative, not finite, beyond fifteen digits).
     std::wstring sRowCode;
 
     SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;

@@ -9,6 +9,7 @@
 
 #include "app/report/report.h"
 #include "app/run/cell_copy.h"
+#include "app/run/client_code.h"
 #include "app/run/text_case.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
@@ -183,13 +184,10 @@ bool ReportRun::ReadRowCodeAndName(std::wstring &name)
 {
     const std::wstring missing = fmt::format(L"Riga {}: campo denominazione mancante", nRow + 1);
     switch (pSheet->KindOfCell(nRow, colCodice)) {
-    case CELLKIND_NUMBER: {
-        double code = std::trunc(pSheet->NumberOfCell(nRow, colCodice));
-        sRowCode = std::isfinite(code) && std::fabs(code) < 1e15
-                       ? fmt::format(L"{:08d}", static_cast<long long>(code))
-                       : std::wstring();
+    case CELLKIND_NUMBER:
+        // A figure that is no code leaves the row without one: it is found by its name alone.
+        sRowCode = run::CodeOfNumberCell(pSheet->NumberOfCell(nRow, colCodice));
         break;
-    }
     case CELLKIND_TEXT:
         sRowCode = pSheet->TextOfCell(nRow, colCodice);
         break;

@@ -313,6 +313,30 @@ TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
         EXPECT_EQ(box.text.find(L"ricorrenze"), std::wstring::npos) << rtl::Narrow(box.text);
 }
 
+// A number cell that is no client code (negative, beyond fifteen digits) leaves the row without
+// a code: its subject is found by its name, and no update date is found for it.
+TEST_F(ReportFaults, ANumberThatIsNoCodeGivesNoCode)
+{
+    Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00001234', '2024-05-31'), "
+        "('-0001234', '2024-06-30'), ('10000000000000000', '2024-07-31')");
+    settings_.withUpdateDates = true;
+    const double codes[] = {1234.9, -1234, 1e16};
+    std::vector<ReportRow> rows;
+    for (size_t i = 0; i < std::size(codes); ++i)
+        rows.push_back({L"", L"ALFA SRL"});
+    SpreadsheetBook *book = MakeReport(rows);
+    for (size_t i = 0; i < std::size(codes); ++i)
+        book->SheetAt(0)->StoreNumber(2 + static_cast<int>(i), kSrcCodice, codes[i]);
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(book));
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    EXPECT_EQ(report->NumberOfCell(2, run.colPrimaNota), run.Book()->SerialFromDate(2024, 5, 31));
+    for (int row : {3, 4}) {
+        EXPECT_EQ(report->TextOfCell(row, run.colPrimaNota), L"no data") << row;
+        EXPECT_EQ(report->TextOfCell(row, 3), L"Ok!") << row;
+    }
+}
+
 // Entries of the list of columns to hide that name no column from B to CV are said once, in the
 // log and in the memo, as typed; the letters among them still blank and hide their columns on the
 // report and on every collaborator sheet.
