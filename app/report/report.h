@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/run/run_host.h"
@@ -103,8 +104,13 @@ public:
     void CercaCosti(const Subject &subject);
     // A key as the imports store it in Tempistica and Competenze: cut to the name-length setting.
     std::wstring StoredKey(const std::wstring &key) const;
-    // The condition that narrows a statement on Anagrafiche to the row's client code, compared as
-    // the update dates compare codes: for a name that several clients share.
+    // The name keys (as StoredKey cuts them, letters folded as COLLATE NOCASE compares them) that
+    // clients of different codes share in the master data, each with those codes. Read once a
+    // run, when first asked; null after a failed statement (its box has been shown).
+    using SharedKeys = std::unordered_map<std::wstring, std::vector<std::wstring>>;
+    const SharedKeys *SharedNameKeys();
+    // The condition that narrows a statement on Anagrafiche to the row's client code: for a name
+    // that several clients share.
     std::wstring RowCodeCondition() const;
 
     // Synoptic sheets and totals.
@@ -156,6 +162,10 @@ private:
     // One key lookup in Tempistica or Competenze: its statement and messages.
     struct KeyLookup;
     Lookup RunKeyLookup(const KeyLookup &lookup, const Subject &subject);
+    // What the cost update adds to its match of Competenze and Tempistica by name key: a fees row
+    // whose key clients of different codes share takes the costs of its own client's row only.
+    // Empty when no key is shared; false when the master data could not be read.
+    bool OwnClientCostsCondition(std::wstring &condition);
 
     // The steps of the row pass, on row nRow.
     bool DropRowIfMarked(int &progressMax);
@@ -187,6 +197,7 @@ private:
     OrvXLColumn xlColumn_;
     bool succeeded_ = false;
     bool lookupFailed_ = false;  // a lookup statement failed: the run fails
+    std::optional<SharedKeys> sharedKeys_;
     std::wstring outputPath_;
 };
 

@@ -1,12 +1,14 @@
 // The four questions the row pass asks the database about a row's subject. Every value reaches
 // the SQL text through the quoting function; a failed statement fails the run (999 / false with
 // the run marked failed), so no half-distributed report is ever saved.
+#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/client_code.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
 #include "platform/database/dataset.h"
@@ -32,7 +34,7 @@ std::wstring ReportRun::StoredKey(const std::wstring &key) const
 
 std::wstring ReportRun::RowCodeCondition() const
 {
-    return fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode));
+    return L" AND " + run::ClientCodeCondition(L"Codice", sRowCode);
 }
 
 namespace {
@@ -63,11 +65,11 @@ ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subj
         std::wstring name;
     };
     const NameLookup lookups[] = {
-        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate FROM {} WHERE Denominazione='{}' "
-         L"COLLATE NOCASE AND AdempimentoID = {}",
+        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice FROM {} WHERE "
+         L"Denominazione='{}' COLLATE NOCASE AND AdempimentoID = {}",
          Cut(name, s_.anaMaxLen)},
-        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate  FROM {} WHERE CognomeNome='{}' "
-         L"COLLATE NOCASE AND AdempimentoID = {}",
+        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice  FROM {} WHERE "
+         L"CognomeNome='{}' COLLATE NOCASE AND AdempimentoID = {}",
          name},
     };
     auto failed = [&] {
@@ -81,6 +83,7 @@ ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subj
         subject.mandate = Mandate(ds->Fields(2).Get());
         subject.key1 = ds->Fields(3).AsWideString();
         subject.key2 = ds->Fields(4).IsNull() ? std::wstring() : ds->Fields(4).AsWideString();
+        subject.code = ds->Fields(6).AsWideString();
         return Lookup::Found;
     };
     for (const NameLookup &lookup : lookups) {
@@ -93,7 +96,7 @@ ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subj
         if (db_.RowCount() == 0)
             continue;
         // Two clients may share a name (under one obligation, too): the row's client code tells
-        // them apart. Codes are compared as the update dates compare them.
+        // them apart, however many leading zeros each workbook writes.
         if (!RunSql(sql + RowCodeCondition(), 1))
             return failed();
         if (db_.RowCount() == 1)
@@ -119,36 +122,103 @@ struct ReportRun::KeyLookup {
     const wchar_t *failed;
 };
 
+const ReportRun::SharedKeys *ReportRun::SharedNameKeys()
+{
+    if (sharedKeys_)
+        return &*sharedKeys_;
+    SharedKeys clients;
+    // Without master data no client shares anything (and no subject is found either).
+    if (db_.TableExists("Anagrafiche")) {
+        if (!RunSql(L"SELECT Codice, Sinonimo, SinonimoDue FROM Anagrafiche", 1))
+            return nullptr;
+        // Every code once per key; rows without a code count as one client more, which nobody's
+        // code singles out.
+        db::DataSet *ds = db_.ActiveDataSet();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const std::wstring code = ds->Fields(0).AsWideString();
+            for (int f : {1, 2}) {
+                const std::wstring key = StoredKey(ds->Fields(f).AsWideString());
+                if (key.empty())
+                    continue;
+                std::vector<std::wstring> &codes = clients[run::NoCaseFolded(key)];
+                if (std::none_of(codes.begin(), codes.end(),
+                                 [&](const std::wstring &c) { return run::SameClientCode(c, code); }))
+                    codes.push_back(code);
+            }
+        }
+        std::erase_if(clients, [](const auto &entry) { return entry.second.size() < 2; });
+    }
+    sharedKeys_ = std::move(clients);
+    return &*sharedKeys_;
+}
+
+bool ReportRun::OwnClientCostsCondition(std::wstring &condition)
+{
+    condition.clear();
+    const SharedKeys *shared = SharedNameKeys();
+    if (!shared)
+        return false;
+    if (shared->empty())
+        return true;
+    std::wstring keys;
+    for (const auto &entry : *shared)
+        keys += (keys.empty() ? L"'" : L", '") + QuoteSqlText(entry.first) + L"'";
+    condition = L" AND (Competenze.Sinonimo COLLATE NOCASE NOT IN (" + keys + L") OR " +
+                run::SameClientCodeColumns(L"Tempistica.Codice", L"Competenze.Codice") + L")";
+    return true;
+}
+
 // Found: the row is the active data set. Failed: the run is marked failed.
 ReportRun::Lookup ReportRun::RunKeyLookup(const KeyLookup &k, const Subject &subject)
 {
+    auto failed = [&] {
+        lookupFailed_ = true;
+        return Lookup::Failed;
+    };
+    const SharedKeys *shared = SharedNameKeys();
+    if (!shared)
+        return failed();
     auto message = [&](const wchar_t *text, const std::wstring &key) {
         std::wstring line = fmt::format(fmt::runtime(std::wstring_view(text)), nRow + 1, key);
         host_.Log(run::kError, line);
         host_.Memo(line);
     };
+    // A key that other clients share finds only the rows of the subject's own code: a namesake's
+    // figures are never taken for its own. A key of its own finds its rows however their code is
+    // written.
+    auto sharedWithOthers = [&](const std::wstring &key) {
+        auto it = shared->find(run::NoCaseFolded(key));
+        return it != shared->end() &&
+               std::any_of(it->second.begin(), it->second.end(),
+                           [&](const std::wstring &c) { return !run::SameClientCode(c, subject.code); });
+    };
     const std::wstring keys[2] = {StoredKey(subject.key1), StoredKey(subject.key2)};
+    std::wstring said; // the key last tried, as the messages show it
     for (int i = 0; i < 2; ++i) {
         if (i == 1 && keys[1].empty()) {
-            message(k.notFoundNoSecond, keys[0]);
+            message(k.notFoundNoSecond, said);
             return Lookup::NotFound;
         }
         std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(k.statement)), k.table, QuoteSqlText(keys[i]));
+        said = keys[i];
+        if (sharedWithOthers(keys[i])) {
+            sql += L"AND " + run::ClientCodeCondition(L"Codice", subject.code);
+            said += subject.code.empty() ? L", senza codice" : L", codice " + subject.code;
+        }
         if (!RunSql(sql, 1)) {
             ui::ShowError(k.failed);
             host_.Log(run::kError, k.failed);
-            lookupFailed_ = true;
-            return Lookup::Failed;
+            return failed();
         }
         int n = db_.RowCount();
         if (n == 1)
             return Lookup::Found;
         if (n > 1) {
-            message(k.several, keys[i]);
+            message(k.several, said);
             return Lookup::NotFound;
         }
     }
-    message(k.notFoundSecond, keys[1]);
+    message(k.notFoundSecond, said);
     return Lookup::NotFound;
 }
 
@@ -195,8 +265,8 @@ void ReportRun::CercaCosti(const Subject &subject)
         L"SELECT CostoDiretto, CostoAziendale FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
         L"Tempistica",
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella Tempistica",
-        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
-        L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella Tempistica",
+        L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella Tempistica",
         L"CercaCosti: Query di ricerca Cliente errata"};
     if (RunKeyLookup(k, subject) != Lookup::Found)
         return;
