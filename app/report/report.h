@@ -8,6 +8,7 @@
 // host for the log, the memo and the progress bar.
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -198,6 +199,7 @@ private:
     bool succeeded_ = false;
     bool lookupFailed_ = false;  // a lookup statement failed: the run fails
     std::optional<SharedKeys> sharedKeys_;
+    std::set<std::wstring> datesSaid_;  // codes whose several update dates the log has told
     std::wstring outputPath_;
 };
 

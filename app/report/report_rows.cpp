@@ -17,7 +17,6 @@
 #include "framework/strhelpers.h"
 #include "platform/database/dataset.h"
 #include "platform/rtl/text.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
@@ -117,6 +116,7 @@ bool ReportRun::DistributeRows()
 {
     collabs_.clear();
     lookupFailed_ = false;
+    datesSaid_.clear();
     int progressMax = nRowLimit;
     Progress(0, progressMax);
     int progress = 0;
@@ -242,24 +242,30 @@ bool ReportRun::WriteUpdateDate()
              fmt::format(L"Riga {}: Query di ricerca Codice Cliente sul file date errata", nRow + 1));
         return false;
     }
-    bool written = false;
-    int n = db_.RowCount();
-    if (n == 1) {
-        std::wstring text = db_.ActiveDataSet()->Fields(0).AsWideString();
+    // The external files add their dates after the office's own, so a client may have several:
+    // its books are up to date to the most recent. A text that is no date is passed over.
+    OrvDate latest;
+    int dates = 0;
+    db::DataSet *ds = db_.ActiveDataSet();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const std::wstring text = ds->Fields(0).AsWideString();
         OrvDate date;
-        if (!text.empty() && date.ParseMaskW(text.c_str(), L"AAAA-MM-GG") && date.IsValid()) {
-            pSheet->StoreNumber(nRow, colPrimaNota, book_->SerialFromDate(date.Year(), date.Month(), date.Day()),
-                                fmtDate);
-            written = true;
-        }
-    } else if (n > 1) {
-        std::wstring msg = fmt::format(
-            L"{}: Soggetto con più ricorrenze sul file Date di Aggiornamento! Reimportare anagrafiche", sRowCode);
-        host_.Log(run::kError, msg);
-        ui::ShowError(msg);
+        if (text.empty() || !date.ParseMaskW(text.c_str(), L"AAAA-MM-GG") || !date.IsValid())
+            continue;
+        if (dates++ == 0 || date.DayNumber() > latest.DayNumber())
+            latest = date;
     }
-    if (!written)
+    if (dates == 0) {
         pSheet->StoreText(nRow, colPrimaNota, L"no data", fmtText);
+        return true;
+    }
+    pSheet->StoreNumber(nRow, colPrimaNota, book_->SerialFromDate(latest.Year(), latest.Month(), latest.Day()),
+                        fmtDate);
+    if (dates > 1 && datesSaid_.insert(run::NoCaseFolded(sRowCode)).second)
+        host_.Log(run::kWarning,
+                  fmt::format(L"(W){}: {} date di aggiornamento nella tabella DateAggiornamento: scritta la più "
+                              L"recente ({})",
+                              sRowCode, dates, latest.FormatW(L"GG/MM/AAAA")));
     return true;
 }
 

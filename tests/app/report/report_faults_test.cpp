@@ -406,6 +406,42 @@ TEST_F(ReportFaults, NamesakesGetOnlyTheirOwnFigures)
     }
 }
 
+// A client's update dates, when the external files added a later one: the most recent is written
+// on each of its rows, and the log says so once per client, without a box; a text that is no date
+// is passed over, and a client without a valid date gets "no data".
+TEST_F(ReportFaults, TheMostRecentUpdateDateIsWritten)
+{
+    Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00001234', '2024-01-31'), "
+        "('00001234', '2024-12-31'), ('00001234', '2025-02-30'), ('Y', '2023-05-31'), ('y', '2022-01-01'), "
+        "('X', 'non è una data')");
+    settings_.withUpdateDates = true;
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport(
+        {{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}, {L"X", L"ALFA SRL"}, {L"Y", L"ALFA SRL"}, {L"", L"ALFA SRL"}})));
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    const int col = run.colPrimaNota;
+    ASSERT_GE(col, 0);
+    const double latest = run.Book()->SerialFromDate(2024, 12, 31);
+    for (int row : {2, 3, 6}) {
+        EXPECT_EQ(report->NumberOfCell(row, col), latest) << row;
+        EXPECT_EQ(report->FormatOfCell(row, col)->NumberFormat(), NUMFORMAT_DATE) << row;
+    }
+    EXPECT_EQ(report->TextOfCell(4, col), L"no data");
+    EXPECT_EQ(report->NumberOfCell(5, col), run.Book()->SerialFromDate(2023, 5, 31));
+    std::vector<std::wstring> said;
+    for (const std::wstring &l : host_->log)
+        if (l.find(L"date di aggiornamento") != std::wstring::npos || l.find(L"Aggiornamento") != std::wstring::npos)
+            said.push_back(l);
+    EXPECT_EQ(said, (std::vector<std::wstring>{
+                        L"1 (W)00001234: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più "
+                        L"recente (31/12/2024)",
+                        L"1 (W)Y: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più recente "
+                        L"(31/05/2023)"}));
+    // One collaborator: the synoptic sheet's box is the only one.
+    for (const auto &box : boxes_.boxes)
+        EXPECT_NE(box.text.find(L"Il foglio sinottico"), std::wstring::npos) << rtl::Narrow(box.text);
+}
+
 // A number cell that is no client code (negative, beyond fifteen digits) leaves the row without
 // a code: its subject is found by its name, and no update date is found for it.
 TEST_F(ReportFaults, ANumberThatIsNoCodeGivesNoCode)
