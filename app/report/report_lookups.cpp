@@ -1,6 +1,6 @@
 // The four questions the row pass asks the database about a row's subject. Every value reaches
-// the SQL text through the quoting function; a failed statement fails the run (999 / false with
-// the run marked failed), so no half-distributed report is ever saved.
+// the SQL text through the quoting function; a failed statement fails the run (Lookup::Failed, or
+// false with the run marked failed), so no half-distributed report is ever saved.
 #include <algorithm>
 #include <cstdlib>
 
@@ -23,22 +23,6 @@ std::wstring Cut(const std::wstring &text, int maxChars)
     return text.substr(0, static_cast<size_t>(maxChars));
 }
 
-} // namespace
-
-std::wstring ReportRun::StoredKey(const std::wstring &key) const
-{
-    // The working-times and fees imports store their keys cut to the name-length setting, the
-    // master data stores them whole: cut the same way before comparing.
-    return Cut(key, s_.anaMaxLen);
-}
-
-std::wstring ReportRun::RowCodeCondition() const
-{
-    return L" AND " + run::ClientCodeCondition(L"Codice", sRowCode);
-}
-
-namespace {
-
 // The mandate as the master data hold it: a number, or a text with a decimal comma.
 std::optional<double> Mandate(const db::Value &mandato)
 {
@@ -53,6 +37,18 @@ std::optional<double> Mandate(const db::Value &mandato)
 }
 
 } // namespace
+
+std::wstring ReportRun::StoredKey(const std::wstring &key) const
+{
+    // The working-times and fees imports store their keys cut to the name-length setting, the
+    // master data stores them whole: cut the same way before comparing.
+    return Cut(key, s_.anaMaxLen);
+}
+
+std::wstring ReportRun::RowCodeCondition() const
+{
+    return L" AND " + run::ClientCodeCondition(L"Codice", sRowCode);
+}
 
 ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subject)
 {

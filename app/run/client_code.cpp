@@ -75,12 +75,7 @@ bool SameClientCode(std::wstring_view a, std::wstring_view b)
 {
     if (DigitsAlone(a) && DigitsAlone(b))
         return WithoutLeadingZeros(a) == WithoutLeadingZeros(b);
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldedChar(a[i]) != FoldedChar(b[i]))
-            return false;
-    return true;
+    return NoCaseFolded(a) == NoCaseFolded(b);
 }
 
 std::wstring ClientCodeCondition(std::wstring_view column, std::wstring_view code)
