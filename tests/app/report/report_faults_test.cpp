@@ -327,7 +327,7 @@ TEST_F(ReportFaults, NamesakesGetOnlyTheirOwnFigures)
     };
     struct Case {
         const char *label;
-        std::string tempistica, competenze; // VALUES of both tables, beside ALFA SRL's
+        std::string tempistica, competenze; // the namesakes' rows of both tables
         Row own1234, ownC2;
         std::vector<std::wstring> said;
     } cases[] = {
@@ -379,7 +379,8 @@ TEST_F(ReportFaults, NamesakesGetOnlyTheirOwnFigures)
             << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
         SpreadsheetSheet *report = run.Book()->SheetAt(0);
         const std::pair<int, Row> expected[] = {
-            {2, c.own1234}, {3, c.ownC2}, {4, {L"0h:10m", 50, 1, 2}}, {5, {nullptr, 0, 0, 0}}, {6, {nullptr, 0, 0, 0}}};
+            {2, c.own1234}, {3, c.ownC2}, {4, {L"0h:10m", 50, 1, 2}}, {5, {nullptr, 0, 0, 0}},
+            {6, {nullptr, 0, 0, 0}}};
         for (const auto &[row, e] : expected) {
             SCOPED_TRACE(row);
             EXPECT_EQ(report->NumberOfCell(row, run.colCompetenze), e.paid);

@@ -85,7 +85,8 @@ public:
     int Count(const std::string &sql)
     {
         sqlite3_stmt *st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql << "\n" << sqlite3_errmsg(db_);
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr), SQLITE_OK)
+            << sql << "\n" << sqlite3_errmsg(db_);
         int n = -1;
         if (st && sqlite3_step(st) == SQLITE_ROW)
             n = sqlite3_column_int(st, 0);
