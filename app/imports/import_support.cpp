@@ -1,29 +1,8 @@
 #include "import_support.h"
 
-#include <cmath>
-#include <cwchar>
 #include <limits>
 
-
 namespace imports {
-
-bool CodeFromNumber(double value, int64_t &code)
-{
-    if (!std::isfinite(value))
-        return false;
-    const double whole = std::trunc(value);
-    if (whole < 0 || whole > static_cast<double>(kMaxNumericCode))
-        return false;
-    code = static_cast<int64_t>(whole);
-    return true;
-}
-
-std::wstring PaddedCode(int64_t code)
-{
-    wchar_t buf[32];
-    std::swprintf(buf, sizeof buf / sizeof buf[0], L"%.8lld", static_cast<long long>(code));
-    return buf;
-}
 
 bool CutToChars(std::wstring &text, size_t maxChars)
 {

@@ -5,20 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "app/run/client_code.h"
 #include "app/run/text_case.h"
 
 namespace imports {
 
-// The largest client code taken from a number cell: fifteen digits are still exact in a
-// double, anything beyond is not a code but a wrapped or rounded figure.
-inline constexpr int64_t kMaxNumericCode = 999999999999999LL;
-
-// A client code from a number cell, truncated toward zero. False for a value that is not
-// finite, negative or beyond kMaxNumericCode: such a cell is not a code at all.
-bool CodeFromNumber(double value, int64_t &code);
-
-// The code as the report writes it: at least eight digits, zero-padded ("%.8d").
-std::wstring PaddedCode(int64_t code);
+// A client code from a number cell, written as the report and every import write it.
+using run::CodeFromNumber;
+using run::PaddedCode;
 
 // Cuts text to its first maxChars characters (wide text holds one character per element, so
 // a cut never splits one). True when something was cut.

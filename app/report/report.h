@@ -7,7 +7,10 @@
 // leak into a later one. The window gathers the settings from its controls and lends the run a
 // host for the log, the memo and the progress bar.
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/run/run_host.h"
@@ -86,18 +89,36 @@ public:
     int ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const std::wstring &name,
                              int firstRow, int sourceRow);
 
-    // Lookups. FindSubject: 1 found (the row is the active data set), 0 not found, 999 failed
-    // statement (the run stops), -1 skip the row (several clients of the name, and the row's code
-    // singles out none of them: the row is logged). CercaTempo: 1 found, 0 not found, 999 failed
-    // statement.
-    int FindSubject(const std::wstring &name);
-    int CercaTempo(const std::wstring &key1, const std::wstring &key2);
-    bool CercaImportoPagato(const std::wstring &key1, const std::wstring &key2);
-    void CercaCosti(const std::wstring &key1, const std::wstring &key2);
+    // How a lookup ended. SkipRow: several clients of the name, and the row's code singles out
+    // none of them (the row is logged and left as it is). Failed: a statement failed, the run
+    // stops.
+    enum class Lookup { Found, NotFound, SkipRow, Failed };
+    // What the master data say of the row's subject.
+    struct Subject {
+        std::wstring aliasResp, aliasColl;
+        std::optional<double> mandate;  // the yearly mandate; none when the master data give none
+        std::wstring key1, key2;        // Sinonimo and SinonimoDue (empty when there is none)
+        std::wstring code;              // the client's code in the master data
+    };
+    struct WorkingTime {
+        int hours = 0, minutes = 0, totalMinutes = 0;
+    };
+    // Lookups. FindSubject: Found, NotFound, SkipRow or Failed. CercaTempo: Found, NotFound or
+    // Failed. CercaImportoPagato and CercaCosti set the row amounts when they find the subject;
+    // a failed statement marks the run failed.
+    Lookup FindSubject(const std::wstring &name, Subject &subject);
+    Lookup CercaTempo(const Subject &subject, WorkingTime &time);
+    bool CercaImportoPagato(const Subject &subject);
+    void CercaCosti(const Subject &subject);
     // A key as the imports store it in Tempistica and Competenze: cut to the name-length setting.
     std::wstring StoredKey(const std::wstring &key) const;
-    // The condition that narrows a statement on Anagrafiche to the row's client code, compared as
-    // the update dates compare codes: for a name that several clients share.
+    // The name keys (as StoredKey cuts them, letters folded as COLLATE NOCASE compares them) that
+    // clients of different codes share in the master data, each with those codes. Read once a
+    // run, when first asked; null after a failed statement (its box has been shown).
+    using SharedKeys = std::unordered_map<std::wstring, std::vector<std::wstring>>;
+    const SharedKeys *SharedNameKeys();
+    // The condition that narrows a statement on Anagrafiche to the row's client code: for a name
+    // that several clients share.
     std::wstring RowCodeCondition() const;
 
     // Synoptic sheets and totals.
@@ -133,7 +154,8 @@ public:
     int nHeaderRow = 0, nFirstDataRow = 0;
     double dCompetence = 0, dDirectCost = 0, dCompanyCost = 0;
     // The current row's client code as the master data and the update dates store it: a number
-    // as at least eight zero-padded digits, a text as it is.
+    // as at least eight zero-padded digits, a text as it is; empty for a number that is no code
+    // (negative, not finite, beyond fifteen digits).
     std::wstring sRowCode;
 
     SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;
@@ -145,6 +167,27 @@ public:
     SpreadsheetSheet *pSheet = nullptr, *pSheetCollab = nullptr, *pSheetResp = nullptr;
 
 private:
+    // One key lookup in Tempistica or Competenze: its statement and messages.
+    struct KeyLookup;
+    Lookup RunKeyLookup(const KeyLookup &lookup, const Subject &subject);
+    // What the cost update adds to its match of Competenze and Tempistica by name key: a fees row
+    // whose key clients of different codes share takes the costs of its own client's row only.
+    // Empty when no key is shared; false when the master data could not be read.
+    bool OwnClientCostsCondition(std::wstring &condition);
+
+    // The steps of the row pass, on row nRow.
+    bool DropRowIfMarked(int &progressMax);
+    bool ReadRowCodeAndName(std::wstring &name);
+    void MarkNotFound(const std::wstring &name);
+    bool WriteCompetence(const Subject &subject);
+    bool WriteUpdateDate();
+    void WriteMarks(const Subject &subject);
+    bool WriteTimes(const Subject &subject);
+    void WriteSpecificTime();
+    void WriteAccountingLines();
+    Collaborator *CollaboratorSheetFor(const std::wstring &alias);
+    bool CopyToCollaborator(Collaborator &collab, bool found, const std::wstring &name);
+
     Collaborator *CollaboratorFor(const std::wstring &alias);
     bool RunSql(const std::wstring &sql, int mode, int slot = -1);
     void Fail(const std::wstring &boxText, const std::wstring &logText);
@@ -162,6 +205,8 @@ private:
     OrvXLColumn xlColumn_;
     bool succeeded_ = false;
     bool lookupFailed_ = false;  // a lookup statement failed: the run fails
+    std::optional<SharedKeys> sharedKeys_;
+    std::set<std::wstring> datesSaid_;  // codes whose several update dates the log has told
     std::wstring outputPath_;
 };
 

@@ -1,10 +1,14 @@
 // The four questions the row pass asks the database about a row's subject. Every value reaches
-// the SQL text through the quoting function; a failed statement fails the run (999 / false with
-// the run marked failed), so no half-distributed report is ever saved.
+// the SQL text through the quoting function; a failed statement fails the run (Lookup::Failed, or
+// false with the run marked failed), so no half-distributed report is ever saved.
+#include <algorithm>
+#include <cstdlib>
+
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/client_code.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
 #include "platform/database/dataset.h"
@@ -19,6 +23,19 @@ std::wstring Cut(const std::wstring &text, int maxChars)
     return text.substr(0, static_cast<size_t>(maxChars));
 }
 
+// The mandate as the master data hold it: a number, or a text with a decimal comma.
+std::optional<double> Mandate(const db::Value &mandato)
+{
+    if (mandato.IsNull())
+        return std::nullopt;
+    if (mandato.Type() != db::ValueType::Text)
+        return mandato.AsReal();
+    std::string t = mandato.AsText();
+    if (size_t comma = t.find(','); comma != std::string::npos)
+        t[comma] = '.';
+    return std::strtod(t.c_str(), nullptr);
+}
+
 } // namespace
 
 std::wstring ReportRun::StoredKey(const std::wstring &key) const
@@ -30,10 +47,10 @@ std::wstring ReportRun::StoredKey(const std::wstring &key) const
 
 std::wstring ReportRun::RowCodeCondition() const
 {
-    return fmt::format(L" AND Codice='{}' COLLATE NOCASE", QuoteSqlText(sRowCode));
+    return L" AND " + run::ClientCodeCondition(L"Codice", sRowCode);
 }
 
-int ReportRun::FindSubject(const std::wstring &name)
+ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subject)
 {
     const std::wstring row = std::to_wstring(nRow + 1);
     // The subject is looked for by the name as the report writes it, then by the form surname,
@@ -44,16 +61,26 @@ int ReportRun::FindSubject(const std::wstring &name)
         std::wstring name;
     };
     const NameLookup lookups[] = {
-        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate FROM {} WHERE Denominazione='{}' "
-         L"COLLATE NOCASE AND AdempimentoID = {}",
+        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice FROM {} WHERE "
+         L"Denominazione='{}' COLLATE NOCASE AND AdempimentoID = {}",
          Cut(name, s_.anaMaxLen)},
-        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate  FROM {} WHERE CognomeNome='{}' "
-         L"COLLATE NOCASE AND AdempimentoID = {}",
+        {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice  FROM {} WHERE "
+         L"CognomeNome='{}' COLLATE NOCASE AND AdempimentoID = {}",
          name},
     };
     auto failed = [&] {
         Fail(L"Query di ricerca Codice Cliente errata", L"Riga " + row + L": Query di ricerca Codice Cliente errata");
-        return 999;
+        return Lookup::Failed;
+    };
+    auto foundRow = [&] {
+        db::DataSet *ds = db_.ActiveDataSet();
+        subject.aliasResp = ds->Fields(0).AsWideString();
+        subject.aliasColl = ds->Fields(1).AsWideString();
+        subject.mandate = Mandate(ds->Fields(2).Get());
+        subject.key1 = ds->Fields(3).AsWideString();
+        subject.key2 = ds->Fields(4).IsNull() ? std::wstring() : ds->Fields(4).AsWideString();
+        subject.code = ds->Fields(6).AsWideString();
+        return Lookup::Found;
     };
     for (const NameLookup &lookup : lookups) {
         const std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(lookup.statement)), L"Anagrafiche",
@@ -61,30 +88,28 @@ int ReportRun::FindSubject(const std::wstring &name)
         if (!RunSql(sql, 1))
             return failed();
         if (db_.RowCount() == 1)
-            return 1;
+            return foundRow();
         if (db_.RowCount() == 0)
             continue;
         // Two clients may share a name (under one obligation, too): the row's client code tells
-        // them apart. Codes are compared as the update dates compare them.
+        // them apart, however many leading zeros each workbook writes.
         if (!RunSql(sql + RowCodeCondition(), 1))
             return failed();
         if (db_.RowCount() == 1)
-            return 1;
+            return foundRow();
         // Still undecided: the row stays as it is on the report sheet. No box: a report of
         // thousands of rows would stop at each one; the pass counts them for the memo.
         host_.Log(run::kError,
                   fmt::format(L"Riga {}: Soggetto anagrafico con più ricorrenze per questo adempimento e {} con il "
                               L"codice {}: riga non distribuita",
                               row, db_.RowCount() == 0 ? L"nessuna" : L"più d'una", sRowCode));
-        return -1;
+        return Lookup::SkipRow;
     }
-    return 0;
+    return Lookup::NotFound;
 }
 
-namespace {
-
 // One key lookup: the first key, then the second when the first finds nothing.
-struct KeyLookup {
+struct ReportRun::KeyLookup {
     const wchar_t *statement;     // with {} for the table and the key
     const wchar_t *table;
     const wchar_t *notFoundNoSecond;
@@ -93,44 +118,107 @@ struct KeyLookup {
     const wchar_t *failed;
 };
 
-} // namespace
-
-// Runs the lookup; 1 found (row in the active data set), 0 not found, 999 failed statement
-// (failed is then set: the run fails).
-static int RunKeyLookup(ReportRun &run, OrvDBUtils &db, RunHost &host, const KeyLookup &k, int row,
-                        const std::wstring &key1, const std::wstring &key2, bool &failed)
+const ReportRun::SharedKeys *ReportRun::SharedNameKeys()
 {
-    auto message = [&](const wchar_t *text, const std::wstring &key) {
-        std::wstring line = fmt::format(fmt::runtime(std::wstring_view(text)), row, key);
-        host.Log(run::kError, line);
-        host.Memo(line);
-    };
-    const std::wstring keys[2] = {run.StoredKey(key1), run.StoredKey(key2)};
-    for (int i = 0; i < 2; ++i) {
-        if (i == 1 && keys[1].empty()) {
-            message(k.notFoundNoSecond, keys[0]);
-            return 0;
+    if (sharedKeys_)
+        return &*sharedKeys_;
+    SharedKeys clients;
+    // Without master data no client shares anything (and no subject is found either).
+    if (db_.TableExists("Anagrafiche")) {
+        if (!RunSql(L"SELECT Codice, Sinonimo, SinonimoDue FROM Anagrafiche", 1))
+            return nullptr;
+        // Every code once per key; rows without a code count as one client more, which nobody's
+        // code singles out.
+        db::DataSet *ds = db_.ActiveDataSet();
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const std::wstring code = ds->Fields(0).AsWideString();
+            for (int f : {1, 2}) {
+                const std::wstring key = StoredKey(ds->Fields(f).AsWideString());
+                if (key.empty())
+                    continue;
+                std::vector<std::wstring> &codes = clients[run::NoCaseFolded(key)];
+                if (std::none_of(codes.begin(), codes.end(),
+                                 [&](const std::wstring &c) { return run::SameClientCode(c, code); }))
+                    codes.push_back(code);
+            }
         }
-        std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(k.statement)), k.table, QuoteSqlText(keys[i]));
-        if (!db.RunW(sql.c_str(), 1, true, -1, true)) {
-            ui::ShowError(k.failed);
-            host.Log(run::kError, k.failed);
-            failed = true;
-            return 999;
-        }
-        int n = db.RowCount();
-        if (n == 1)
-            return 1;
-        if (n > 1) {
-            message(k.several, keys[i]);
-            return 0;
-        }
+        std::erase_if(clients, [](const auto &entry) { return entry.second.size() < 2; });
     }
-    message(k.notFoundSecond, keys[1]);
-    return 0;
+    sharedKeys_ = std::move(clients);
+    return &*sharedKeys_;
 }
 
-int ReportRun::CercaTempo(const std::wstring &key1, const std::wstring &key2)
+bool ReportRun::OwnClientCostsCondition(std::wstring &condition)
+{
+    condition.clear();
+    const SharedKeys *shared = SharedNameKeys();
+    if (!shared)
+        return false;
+    if (shared->empty())
+        return true;
+    std::wstring keys;
+    for (const auto &entry : *shared)
+        keys += (keys.empty() ? L"'" : L", '") + QuoteSqlText(entry.first) + L"'";
+    condition = L" AND (Competenze.Sinonimo COLLATE NOCASE NOT IN (" + keys + L") OR " +
+                run::SameClientCodeColumns(L"Tempistica.Codice", L"Competenze.Codice") + L")";
+    return true;
+}
+
+// Found: the row is the active data set. Failed: the run is marked failed.
+ReportRun::Lookup ReportRun::RunKeyLookup(const KeyLookup &k, const Subject &subject)
+{
+    auto failed = [&] {
+        lookupFailed_ = true;
+        return Lookup::Failed;
+    };
+    const SharedKeys *shared = SharedNameKeys();
+    if (!shared)
+        return failed();
+    auto message = [&](const wchar_t *text, const std::wstring &key) {
+        std::wstring line = fmt::format(fmt::runtime(std::wstring_view(text)), nRow + 1, key);
+        host_.Log(run::kError, line);
+        host_.Memo(line);
+    };
+    // A key that other clients share finds only the rows of the subject's own code: a namesake's
+    // figures are never taken for its own. A key of its own finds its rows however their code is
+    // written.
+    auto sharedWithOthers = [&](const std::wstring &key) {
+        auto it = shared->find(run::NoCaseFolded(key));
+        return it != shared->end() &&
+               std::any_of(it->second.begin(), it->second.end(),
+                           [&](const std::wstring &c) { return !run::SameClientCode(c, subject.code); });
+    };
+    const std::wstring keys[2] = {StoredKey(subject.key1), StoredKey(subject.key2)};
+    std::wstring said; // the key last tried, as the messages show it
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && keys[1].empty()) {
+            message(k.notFoundNoSecond, said);
+            return Lookup::NotFound;
+        }
+        std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(k.statement)), k.table, QuoteSqlText(keys[i]));
+        said = keys[i];
+        if (sharedWithOthers(keys[i])) {
+            sql += L"AND " + run::ClientCodeCondition(L"Codice", subject.code);
+            said += subject.code.empty() ? L", senza codice" : L", codice " + subject.code;
+        }
+        if (!RunSql(sql, 1)) {
+            ui::ShowError(k.failed);
+            host_.Log(run::kError, k.failed);
+            return failed();
+        }
+        int n = db_.RowCount();
+        if (n == 1)
+            return Lookup::Found;
+        if (n > 1) {
+            message(k.several, said);
+            return Lookup::NotFound;
+        }
+    }
+    message(k.notFoundSecond, said);
+    return Lookup::NotFound;
+}
+
+ReportRun::Lookup ReportRun::CercaTempo(const Subject &subject, WorkingTime &time)
 {
     static const KeyLookup k{
         L"SELECT Sinonimo, Tempo_HH, Tempo_MM, TotMinuti FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
@@ -139,10 +227,17 @@ int ReportRun::CercaTempo(const std::wstring &key1, const std::wstring &key2)
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella tempistica",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella tempistica",
         L"CercaTempo: Query di ricerca Codice Cliente errata"};
-    return RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2, lookupFailed_);
+    const Lookup lookup = RunKeyLookup(k, subject);
+    if (lookup == Lookup::Found) {
+        db::DataSet *ds = db_.ActiveDataSet();
+        time.hours = ds->Fields(1).AsInteger();
+        time.minutes = ds->Fields(2).AsInteger();
+        time.totalMinutes = ds->Fields(3).AsInteger();
+    }
+    return lookup;
 }
 
-bool ReportRun::CercaImportoPagato(const std::wstring &key1, const std::wstring &key2)
+bool ReportRun::CercaImportoPagato(const Subject &subject)
 {
     static const KeyLookup k{
         L"SELECT Fatturato, CostoDiretto, CostoAziendale FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
@@ -151,7 +246,7 @@ bool ReportRun::CercaImportoPagato(const std::wstring &key1, const std::wstring 
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
         L"CercaImportoPagato: Query di ricerca Cliente errata"};
-    if (RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2, lookupFailed_) != 1)
+    if (RunKeyLookup(k, subject) != Lookup::Found)
         return false;
     db::DataSet *ds = db_.ActiveDataSet();
     dCompetence = ds->Fields(0).AsFloat();
@@ -160,16 +255,16 @@ bool ReportRun::CercaImportoPagato(const std::wstring &key1, const std::wstring 
     return true;
 }
 
-void ReportRun::CercaCosti(const std::wstring &key1, const std::wstring &key2)
+void ReportRun::CercaCosti(const Subject &subject)
 {
     static const KeyLookup k{
         L"SELECT CostoDiretto, CostoAziendale FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
         L"Tempistica",
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella Tempistica",
-        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
-        L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
+        L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella Tempistica",
+        L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella Tempistica",
         L"CercaCosti: Query di ricerca Cliente errata"};
-    if (RunKeyLookup(*this, db_, host_, k, nRow + 1, key1, key2, lookupFailed_) != 1)
+    if (RunKeyLookup(k, subject) != Lookup::Found)
         return;
     db::DataSet *ds = db_.ActiveDataSet();
     dDirectCost = ds->Fields(0).AsFloat();

@@ -9,6 +9,7 @@
 
 #include "app/report/report.h"
 #include "app/run/cell_copy.h"
+#include "app/run/client_code.h"
 #include "app/run/text_case.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
@@ -16,7 +17,6 @@
 #include "framework/strhelpers.h"
 #include "platform/database/dataset.h"
 #include "platform/rtl/text.h"
-#include "platform/ui/ui.h"
 
 namespace {
 
@@ -116,6 +116,7 @@ bool ReportRun::DistributeRows()
 {
     collabs_.clear();
     lookupFailed_ = false;
+    datesSaid_.clear();
     int progressMax = nRowLimit;
     Progress(0, progressMax);
     int progress = 0;
@@ -123,186 +124,39 @@ bool ReportRun::DistributeRows()
 
     for (nRow = nFirstDataRow; nRow < nRowLimit; ++nRow) {
         dCompetence = dDirectCost = dCompanyCost = 0;
-        const std::wstring rowText = std::to_wstring(nRow + 1);
-
-        if (pSheet->KindOfCell(nRow, kColNonMark) == CELLKIND_TEXT &&
-            run::Upper(pSheet->TextOfCell(nRow, kColNonMark)).find(L"NON ") != std::wstring::npos) {
-            pSheet->RemoveRowsAt(nRow, nRow);
-            --nRow;
-            --nRowLimit;
-            Progress(progress, --progressMax);
+        if (DropRowIfMarked(progressMax)) {
+            Progress(progress, progressMax);
             continue;
         }
         Progress(++progress, progressMax);
 
-        switch (pSheet->KindOfCell(nRow, colCodice)) {
-        case CELLKIND_NUMBER: {
-            double code = std::trunc(pSheet->NumberOfCell(nRow, colCodice));
-            sRowCode = std::isfinite(code) && std::fabs(code) < 1e15
-                           ? fmt::format(L"{:08d}", static_cast<long long>(code))
-                           : std::wstring();
-            break;
-        }
-        case CELLKIND_TEXT:
-            sRowCode = pSheet->TextOfCell(nRow, colCodice);
-            break;
-        default:
-            host_.Log(run::kError, L"Riga " + rowText + L": campo denominazione mancante");
+        std::wstring name;
+        if (!ReadRowCodeAndName(name))
             continue;
-        }
-        if (pSheet->KindOfCell(nRow, colDenominazione) != CELLKIND_TEXT) {
-            host_.Log(run::kError, L"Riga " + rowText + L": campo denominazione mancante");
-            continue;
-        }
-        const std::wstring name = pSheet->TextOfCell(nRow, colDenominazione);
-
-        std::wstring aliasResp, aliasColl, key1, key2;
-        bool found = false;
-        int subject = FindSubject(name);
-        if (subject == 999)
+        Subject subject;
+        const Lookup lookup = FindSubject(name, subject);
+        if (lookup == Lookup::Failed)
             return false;
-        if (subject == -1) {
+        if (lookup == Lookup::SkipRow) {
             // FindSubject has logged the row; the row stays on the report sheet as it is.
             ++undecided;
             continue;
         }
-        if (subject == 0) {
-            host_.Log(run::kWarning, fmt::format(L"(W)Riga {}: {} soggetto mancante per questo adempimento", nRow + 1, name));
-            pSheet->StoreText(nRow, colResponsabile, L"---", fmtText);
-            pSheet->StoreText(nRow, colCollaboratore, L"---", fmtText);
-            pSheet->StoreText(nRow, colAdempimento, L"Ko?", fmtText);
-            aliasResp = aliasColl = kNotFoundAlias;
-        } else {
-            found = true;
-            db::DataSet *ds = db_.ActiveDataSet();
-            aliasResp = ds->Fields(0).AsWideString();
-            aliasColl = ds->Fields(1).AsWideString();
-            const db::Value &mandato = ds->Fields(2).Get();
-            key1 = ds->Fields(3).AsWideString();
-            key2 = ds->Fields(4).IsNull() ? std::wstring() : ds->Fields(4).AsWideString();
-
-            // Competence: the paid amount from the fees table, or the share of the yearly mandate.
-            if (s_.competencesFromFile) {
-                if (s_.competenzeFresh && !CercaImportoPagato(key1, key2) && !lookupFailed_)
-                    CercaCosti(key1, key2);
-                if (lookupFailed_)
-                    return false;
-                pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
-                if (colCostoDiretto >= 0)
-                    pSheet->StoreNumber(nRow, colCostoDiretto, dDirectCost, fmtAmount);
-                if (colCostoAziendale >= 0)
-                    pSheet->StoreNumber(nRow, colCostoAziendale, dCompanyCost, fmtAmount);
-            } else if (!mandato.IsNull()) {
-                double m = 0;
-                if (mandato.Type() == db::ValueType::Text) {
-                    std::string t = mandato.AsText();
-                    if (size_t comma = t.find(','); comma != std::string::npos)
-                        t[comma] = '.';
-                    m = std::strtod(t.c_str(), nullptr);
-                } else {
-                    m = mandato.AsReal();
-                }
-                dCompetence = m / 12 * s_.refMonth;
-                pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
-            }
-
-            if (colPrimaNota >= 0) {
-                std::wstring sql = fmt::format(L"SELECT DataAggio FROM {} WHERE Codice='{}' COLLATE NOCASE",
-                                               L"DateAggiornamento", QuoteSqlText(sRowCode));
-                if (!RunSql(sql, 1)) {
-                    Fail(L"Query di ricerca Codice Cliente sul file date errata",
-                         L"Riga " + rowText + L": Query di ricerca Codice Cliente sul file date errata");
-                    return false;
-                }
-                bool written = false;
-                int n = db_.RowCount();
-                if (n == 1) {
-                    std::wstring text = db_.ActiveDataSet()->Fields(0).AsWideString();
-                    OrvDate date;
-                    if (!text.empty() && date.ParseMaskW(text.c_str(), L"AAAA-MM-GG") && date.IsValid()) {
-                        pSheet->StoreNumber(nRow, colPrimaNota,
-                                            book_->SerialFromDate(date.Year(), date.Month(), date.Day()), fmtDate);
-                        written = true;
-                    }
-                } else if (n > 1) {
-                    std::wstring msg = fmt::format(
-                        L"{}: Soggetto con più ricorrenze sul file Date di Aggiornamento! Reimportare anagrafiche",
-                        sRowCode);
-                    host_.Log(run::kError, msg);
-                    ui::ShowError(msg);
-                }
-                if (!written)
-                    pSheet->StoreText(nRow, colPrimaNota, L"no data", fmtText);
-            }
-
-            pSheet->StoreText(nRow, colResponsabile, aliasResp, fmtText);
-            pSheet->StoreText(nRow, colCollaboratore, aliasColl, fmtText);
-            pSheet->StoreText(nRow, colAdempimento, L"Ok!", fmtText);
-
-            if (s_.timesCostsOn) {
-                int t = CercaTempo(key1, key2);
-                if (t == 999)
-                    return false;
-                if (t == 1) {
-                    db::DataSet *ts = db_.ActiveDataSet();
-                    int hh = ts->Fields(1).AsInteger(), mm = ts->Fields(2).AsInteger();
-                    int total = ts->Fields(3).AsInteger();
-                    pSheet->StoreText(nRow, colTempo, fmt::format(L"{}h:{:02d}m", hh, mm), fmtTextCentred);
-                    pSheet->StoreNumber(nRow, colTempoMin, total, fmtCount);
-                    WriteCosts(pSheet, nRow);
-                }
-                if (colTempoRiga >= 0) {
-                    int minutes = pSheet->KindOfCell(nRow, colTempoMin) == CELLKIND_NUMBER
-                                      ? CellInteger(pSheet, nRow, colTempoMin)
-                                      : 0;
-                    int divisor = CellInteger(pSheet, nRow, kColDivisor);
-                    if (minutes != 0 && divisor != 0) {
-                        int sec = static_cast<int>(RoundDecimals(0, minutes * 60.0 / divisor));
-                        if (s_.timeInSeconds)
-                            pSheet->StoreNumber(nRow, colTempoRiga, sec, fmtCountBold);
-                        else
-                            pSheet->StoreText(nRow, colTempoRiga, fmt::format(L"{}m : {}s", sec / 60, sec % 60),
-                                              fmtCountBold);
-                    }
-                }
-            }
-        }
-
-        // Accounting lines: a number keeps its integer value, a text that is not a number gives 0.
-        pSheet->StoreNumber(nRow, colRigheContabili, CellInteger(pSheet, nRow, colRigheContabili), fmtCount);
-
-        // The collaborator's sheet, made at the alias's first row.
-        Collaborator *collab = CollaboratorFor(aliasColl);
-        if (!collab) {
-            std::wstring sheetName = SheetNameFor(aliasColl);
-            int position = static_cast<int>(collabs_.size()) + 1;
-            SpreadsheetSheet *sheet = book_->InsertSheetAt(position, sheetName);
-            if (!sheet) {
-                Fail(L"Oops! Qualcosa è andato storto\r\nIl nuovo foglio non è stato creato",
-                     fmt::format(L"Riga {}: foglio del collaboratore '{}' non creato: {}", nRow + 1, aliasColl,
-                                 book_->ErrorText()));
+        const bool found = lookup == Lookup::Found;
+        if (found) {
+            if (!WriteCompetence(subject) || !WriteUpdateDate())
                 return false;
-            }
-            collabs_.push_back({aliasColl, sheet, nFirstDataRow});
-            collab = &collabs_.back();
-            for (int r = 0; r <= nHeaderRow; ++r)
-                CopyRow(pSheet, sheet, true, r, r);
-            for (int c = 0; c <= 3; ++c)
-                sheet->HideColumnAt(c);
-        }
-
-        int r = collab->nextFreeRow;
-        if (!found) {
-            int n = ListOtherAdempimenti(pSheet, collab->sheet, name, r, nRow);
-            if (n < 0)
+            WriteMarks(subject);
+            if (!WriteTimes(subject))
                 return false;
-            collab->nextFreeRow = r + n;
-            pSheet->HideRowAt(nRow);
         } else {
-            CopyRow(pSheet, collab->sheet, false, r, nRow);
-            WriteCosts(collab->sheet, r);
-            collab->nextFreeRow = r + 1;
+            MarkNotFound(name);
         }
+        WriteAccountingLines();
+
+        Collaborator *collab = CollaboratorSheetFor(found ? subject.aliasColl : kNotFoundAlias);
+        if (!collab || !CopyToCollaborator(*collab, found, name))
+            return false;
     }
     pSheet->HideColumnAt(kColCodeMark);
     Progress(nRowLimit, nRowLimit);
@@ -310,6 +164,193 @@ bool ReportRun::DistributeRows()
         host_.Memo(fmt::format(L"Righe non distribuite (soggetto anagrafico con più ricorrenze per questo "
                                L"adempimento, non individuato dal codice): {}; vedere il file di log",
                                undecided));
+    return true;
+}
+
+bool ReportRun::DropRowIfMarked(int &progressMax)
+{
+    if (pSheet->KindOfCell(nRow, kColNonMark) != CELLKIND_TEXT ||
+        run::Upper(pSheet->TextOfCell(nRow, kColNonMark)).find(L"NON ") == std::wstring::npos)
+        return false;
+    // The row after it takes its place and is the next one looked at.
+    pSheet->RemoveRowsAt(nRow, nRow);
+    --nRow;
+    --nRowLimit;
+    --progressMax;
+    return true;
+}
+
+bool ReportRun::ReadRowCodeAndName(std::wstring &name)
+{
+    const std::wstring missing = fmt::format(L"Riga {}: campo denominazione mancante", nRow + 1);
+    switch (pSheet->KindOfCell(nRow, colCodice)) {
+    case CELLKIND_NUMBER:
+        // A figure that is no code leaves the row without one: it is found by its name alone.
+        sRowCode = run::CodeOfNumberCell(pSheet->NumberOfCell(nRow, colCodice));
+        break;
+    case CELLKIND_TEXT:
+        sRowCode = pSheet->TextOfCell(nRow, colCodice);
+        break;
+    default:
+        host_.Log(run::kError, missing);
+        return false;
+    }
+    if (pSheet->KindOfCell(nRow, colDenominazione) != CELLKIND_TEXT) {
+        host_.Log(run::kError, missing);
+        return false;
+    }
+    name = pSheet->TextOfCell(nRow, colDenominazione);
+    return true;
+}
+
+void ReportRun::MarkNotFound(const std::wstring &name)
+{
+    host_.Log(run::kWarning, fmt::format(L"(W)Riga {}: {} soggetto mancante per questo adempimento", nRow + 1, name));
+    pSheet->StoreText(nRow, colResponsabile, L"---", fmtText);
+    pSheet->StoreText(nRow, colCollaboratore, L"---", fmtText);
+    pSheet->StoreText(nRow, colAdempimento, L"Ko?", fmtText);
+}
+
+bool ReportRun::WriteCompetence(const Subject &subject)
+{
+    // The paid amount from the fees table, or the share of the yearly mandate.
+    if (s_.competencesFromFile) {
+        if (s_.competenzeFresh && !CercaImportoPagato(subject) && !lookupFailed_)
+            CercaCosti(subject);
+        if (lookupFailed_)
+            return false;
+        pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
+        if (colCostoDiretto >= 0)
+            pSheet->StoreNumber(nRow, colCostoDiretto, dDirectCost, fmtAmount);
+        if (colCostoAziendale >= 0)
+            pSheet->StoreNumber(nRow, colCostoAziendale, dCompanyCost, fmtAmount);
+    } else if (subject.mandate) {
+        dCompetence = *subject.mandate / 12 * s_.refMonth;
+        pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
+    }
+    return true;
+}
+
+bool ReportRun::WriteUpdateDate()
+{
+    if (colPrimaNota < 0)
+        return true;
+    std::wstring sql = fmt::format(L"SELECT DataAggio FROM {} WHERE Codice='{}' COLLATE NOCASE",
+                                   L"DateAggiornamento", QuoteSqlText(sRowCode));
+    if (!RunSql(sql, 1)) {
+        Fail(L"Query di ricerca Codice Cliente sul file date errata",
+             fmt::format(L"Riga {}: Query di ricerca Codice Cliente sul file date errata", nRow + 1));
+        return false;
+    }
+    // The external files add their dates after the office's own, so a client may have several:
+    // its books are up to date to the most recent. A text that is no date is passed over.
+    OrvDate latest;
+    int dates = 0;
+    db::DataSet *ds = db_.ActiveDataSet();
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const std::wstring text = ds->Fields(0).AsWideString();
+        OrvDate date;
+        if (text.empty() || !date.ParseMaskW(text.c_str(), L"AAAA-MM-GG") || !date.IsValid())
+            continue;
+        if (dates++ == 0 || date.DayNumber() > latest.DayNumber())
+            latest = date;
+    }
+    if (dates == 0) {
+        pSheet->StoreText(nRow, colPrimaNota, L"no data", fmtText);
+        return true;
+    }
+    pSheet->StoreNumber(nRow, colPrimaNota, book_->SerialFromDate(latest.Year(), latest.Month(), latest.Day()),
+                        fmtDate);
+    if (dates > 1 && datesSaid_.insert(run::NoCaseFolded(sRowCode)).second)
+        host_.Log(run::kWarning,
+                  fmt::format(L"(W){}: {} date di aggiornamento nella tabella DateAggiornamento: scritta la più "
+                              L"recente ({})",
+                              sRowCode, dates, latest.FormatW(L"GG/MM/AAAA")));
+    return true;
+}
+
+void ReportRun::WriteMarks(const Subject &subject)
+{
+    pSheet->StoreText(nRow, colResponsabile, subject.aliasResp, fmtText);
+    pSheet->StoreText(nRow, colCollaboratore, subject.aliasColl, fmtText);
+    pSheet->StoreText(nRow, colAdempimento, L"Ok!", fmtText);
+}
+
+bool ReportRun::WriteTimes(const Subject &subject)
+{
+    if (!s_.timesCostsOn)
+        return true;
+    WorkingTime time;
+    const Lookup lookup = CercaTempo(subject, time);
+    if (lookup == Lookup::Failed)
+        return false;
+    if (lookup == Lookup::Found) {
+        pSheet->StoreText(nRow, colTempo, fmt::format(L"{}h:{:02d}m", time.hours, time.minutes), fmtTextCentred);
+        pSheet->StoreNumber(nRow, colTempoMin, time.totalMinutes, fmtCount);
+        WriteCosts(pSheet, nRow);
+    }
+    WriteSpecificTime();
+    return true;
+}
+
+void ReportRun::WriteSpecificTime()
+{
+    if (colTempoRiga < 0)
+        return;
+    int minutes = pSheet->KindOfCell(nRow, colTempoMin) == CELLKIND_NUMBER ? CellInteger(pSheet, nRow, colTempoMin) : 0;
+    int divisor = CellInteger(pSheet, nRow, kColDivisor);
+    if (minutes == 0 || divisor == 0)
+        return;
+    int sec = static_cast<int>(RoundDecimals(0, minutes * 60.0 / divisor));
+    if (s_.timeInSeconds)
+        pSheet->StoreNumber(nRow, colTempoRiga, sec, fmtCountBold);
+    else
+        pSheet->StoreText(nRow, colTempoRiga, fmt::format(L"{}m : {}s", sec / 60, sec % 60), fmtCountBold);
+}
+
+void ReportRun::WriteAccountingLines()
+{
+    // A number keeps its integer value, a text that is not a number gives 0.
+    pSheet->StoreNumber(nRow, colRigheContabili, CellInteger(pSheet, nRow, colRigheContabili), fmtCount);
+}
+
+ReportRun::Collaborator *ReportRun::CollaboratorSheetFor(const std::wstring &alias)
+{
+    if (Collaborator *collab = CollaboratorFor(alias))
+        return collab;
+    // The collaborator's sheet is made at the alias's first row, with the report's header rows.
+    std::wstring sheetName = SheetNameFor(alias);
+    int position = static_cast<int>(collabs_.size()) + 1;
+    SpreadsheetSheet *sheet = book_->InsertSheetAt(position, sheetName);
+    if (!sheet) {
+        Fail(L"Oops! Qualcosa è andato storto\r\nIl nuovo foglio non è stato creato",
+             fmt::format(L"Riga {}: foglio del collaboratore '{}' non creato: {}", nRow + 1, alias,
+                         book_->ErrorText()));
+        return nullptr;
+    }
+    collabs_.push_back({alias, sheet, nFirstDataRow});
+    for (int r = 0; r <= nHeaderRow; ++r)
+        CopyRow(pSheet, sheet, true, r, r);
+    for (int c = 0; c <= 3; ++c)
+        sheet->HideColumnAt(c);
+    return &collabs_.back();
+}
+
+bool ReportRun::CopyToCollaborator(Collaborator &collab, bool found, const std::wstring &name)
+{
+    int r = collab.nextFreeRow;
+    if (!found) {
+        // A subject not found for this obligation is listed once per obligation it has.
+        int n = ListOtherAdempimenti(pSheet, collab.sheet, name, r, nRow);
+        if (n < 0)
+            return false;
+        collab.nextFreeRow = r + n;
+        pSheet->HideRowAt(nRow);
+    } else {
+        CopyRow(pSheet, collab.sheet, false, r, nRow);
+        WriteCosts(collab.sheet, r);
+        collab.nextFreeRow = r + 1;
+    }
     return true;
 }
 

@@ -78,12 +78,16 @@ bool ReportRun::ProduceReport()
     Progress(0, 1);
 
     // The costs of the working-times table go onto the fees table before the rows read them
-    // (not when the fees were never imported: there is nothing to update).
-    if (s_.timesCostsOn && db_.TableExists("Competenze") && db_.TableExists("Tempistica")) {
+    // (not when the fees were never imported: there is nothing to update); clients who share a
+    // name key take the costs of their own code's row only.
+    std::wstring ownClient;
+    if (s_.timesCostsOn && db_.TableExists("Competenze") && db_.TableExists("Tempistica") &&
+        OwnClientCostsCondition(ownClient)) {
         std::wstring sql = fmt::format(
             L"Update {} SET (CostoAziendale, CostoDiretto)= (SELECT CostoAziendale, CostoDiretto FROM Tempistica "
-            L"\t\t\t\t\t\t\t\t\t\t  WHERE {}.Sinonimo = {}.Sinonimo) WHERE EXISTS (SELECT * FROM {} WHERE {}.Sinonimo = {}.Sinonimo)",
-            L"Competenze", L"Tempistica", L"Competenze", L"Tempistica", L"Tempistica", L"Competenze");
+            L"\t\t\t\t\t\t\t\t\t\t  WHERE {}.Sinonimo = {}.Sinonimo{}) WHERE EXISTS (SELECT * FROM {} WHERE {}.Sinonimo = {}.Sinonimo{})",
+            L"Competenze", L"Tempistica", L"Competenze", ownClient, L"Tempistica", L"Tempistica", L"Competenze",
+            ownClient);
         RunSql(sql, 0);
     }
 

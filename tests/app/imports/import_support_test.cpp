@@ -1,40 +1,10 @@
 // The number and text rules the imports share.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 #include "app/imports/import_frame.h"
 #include "app/imports/import_support.h"
 
 using namespace imports;
-
-TEST(ImportRules, CodesFromNumbersStayInTheirRange)
-{
-    struct {
-        double value;
-        bool ok;
-        const wchar_t *padded;
-    } cases[] = {
-        {1234, true, L"00001234"},
-        {1234.9, true, L"00001234"},
-        {123456789, true, L"123456789"},
-        {4294967296.0, true, L"4294967296"}, // beyond 32 bits: no wrap-around
-        {999999999999999.0, true, L"999999999999999"},
-        {1e15, false, nullptr},
-        {1e20, false, nullptr},
-        {-5, false, nullptr},
-        {std::numeric_limits<double>::quiet_NaN(), false, nullptr},
-        {std::numeric_limits<double>::infinity(), false, nullptr},
-    };
-    for (const auto &c : cases) {
-        int64_t code = -1;
-        EXPECT_EQ(CodeFromNumber(c.value, code), c.ok) << c.value;
-        if (c.ok) {
-            EXPECT_EQ(PaddedCode(code), c.padded) << c.value;
-        }
-    }
-}
 
 TEST(ImportRules, IntegersFromTextsNeverOverflow)
 {

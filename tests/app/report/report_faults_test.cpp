@@ -313,6 +313,160 @@ TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
         EXPECT_EQ(box.text.find(L"ricorrenze"), std::wstring::npos) << rtl::Narrow(box.text);
 }
 
+// Two clients of one name, 00001234 and C2, with working times and fees of their own or only C2
+// with them: each report row shows its own client's figures or none, with the message that says
+// which client was looked for. A client without a code among the master data's rows of the key
+// finds nobody's figures; a client whose key is its own finds its rows whatever code they carry,
+// and the messages of a lookup in Tempistica name that table.
+TEST_F(ReportFaults, NamesakesGetOnlyTheirOwnFigures)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.", key = "IMMOBILIARESANGIORGIOSNC";
+    struct Row {
+        const wchar_t *time; // nullptr: none
+        double paid, direct, company;
+    };
+    struct Case {
+        const char *label;
+        std::string tempistica, competenze; // the namesakes' rows of both tables
+        Row own1234, ownC2;
+        std::vector<std::wstring> said;
+    } cases[] = {
+        {"only C2",
+         "('C2', '" + key + "', 5, 30, 330, 500, 700)",
+         "('C2', '" + key + "', 3000, 500, 700)",
+         {nullptr, 0, 0, 0},
+         {L"5h:30m", 3000, 500, 700},
+         {L"2 Riga 3: Soggetto anagrafico (IMMOBILIARESANGIORGIOSNC, codice 00001234) non trovato nella tabella "
+          L"Competenze",
+          L"2 Riga 3: Soggetto anagrafico (IMMOBILIARESANGIORGIOSNC, codice 00001234) non trovato nella tabella "
+          L"Tempistica",
+          L"2 Riga 3: Soggetto anagrafico (IMMOBILIARESANGIORGIOSNC, codice 00001234) non trovato nella tabella "
+          L"tempistica"}},
+        {"both",
+         "('1234', '" + key + "', 1, 0, 60, 100, 150), ('c2', '" + key + "', 5, 30, 330, 500, 700)",
+         "('00001234', '" + key + "', 1000, 100, 150), ('C2', '" + key + "', 3000, 500, 700)",
+         {L"1h:00m", 1000, 100, 150},
+         {L"5h:30m", 3000, 500, 700},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        Sql("DELETE FROM Anagrafiche");
+        Sql("DELETE FROM Tempistica");
+        Sql("DELETE FROM Competenze");
+        host_->log.clear();
+        Subject("ALFA SRL", "", "ALFASRL", "RB", "ROSSI", "1200", "", 0, "", "00000001");
+        Subject(name, "", key, "RB", "ROSSI", "1200", "", 0, "", "00001234");
+        Subject(name, "", key, "VN", "VERDI", "2400", "", 0, "", "C2");
+        // Namesakes under another obligation: the one without a code is the report's subject.
+        Subject("BETA SNC", "", "BETASNC", "RB", "ROSSI", "100", "", 0, "", "");
+        Subject("BETA SNC", "", "BETASNC", "RB", "ROSSI", "100", "", 1, "", "B1");
+        Subject("GAMMA SRL", "", "GAMMASRL", "RB", "ROSSI", "100", "", 0, "GAMMADUE", "G1");
+        Sql("INSERT INTO Tempistica (Codice, Sinonimo, Tempo_HH, Tempo_MM, TotMinuti, CostoDiretto, CostoAziendale) "
+            "VALUES ('A-1', 'ALFASRL', 0, 10, 10, 1, 2), ('B1', 'BETASNC', 0, 20, 20, 3, 4), "
+            "('G1', 'GAMMADUE', 0, 1, 1, 5, 6), ('G1', 'GAMMADUE', 0, 2, 2, 7, 8), " + c.tempistica);
+        Sql("INSERT INTO Competenze (Codice, Sinonimo, Fatturato, CostoDiretto, CostoAziendale) "
+            "VALUES ('X1', 'ALFASRL', 50, 1, 2), ('B1', 'BETASNC', 70, 3, 4), " + c.competenze);
+        settings_.timesCostsOn = true;
+        settings_.competencesFromFile = true;
+        settings_.competenzeFresh = true;
+        ReportRun run(settings_, *db_, *host_);
+        ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", rtl::Widen(name)},
+                                                {L"C2", rtl::Widen(name)},
+                                                {L"A1", L"ALFA SRL"},
+                                                {L"", L"BETA SNC"},
+                                                {L"G1", L"GAMMA SRL"}})))
+            << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+        SpreadsheetSheet *report = run.Book()->SheetAt(0);
+        const std::pair<int, Row> expected[] = {
+            {2, c.own1234}, {3, c.ownC2}, {4, {L"0h:10m", 50, 1, 2}}, {5, {nullptr, 0, 0, 0}},
+            {6, {nullptr, 0, 0, 0}}};
+        for (const auto &[row, e] : expected) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(report->NumberOfCell(row, run.colCompetenze), e.paid);
+            EXPECT_EQ(report->NumberOfCell(row, run.colCostoDiretto), e.direct);
+            EXPECT_EQ(report->NumberOfCell(row, run.colCostoAziendale), e.company);
+            if (e.time) {
+                EXPECT_EQ(report->TextOfCell(row, run.colTempo), e.time);
+                EXPECT_DOUBLE_EQ(report->NumberOfCell(row, run.colDeltaDiretto), e.paid - e.direct);
+            } else {
+                EXPECT_EQ(report->KindOfCell(row, run.colTempo), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.colTempoMin), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.colDeltaDiretto), CELLKIND_EMPTY);
+            }
+        }
+        std::vector<std::wstring> said;
+        for (const std::wstring &l : host_->log)
+            if (l.starts_with(L"2 Riga 3:") || l.starts_with(L"2 Riga 4:"))
+                said.push_back(l);
+        EXPECT_EQ(said, c.said);
+        EXPECT_TRUE(host_->Logged(L"Riga 6: Soggetto anagrafico (BETASNC, senza codice) non trovato nella tabella "
+                                  L"tempistica"));
+        EXPECT_TRUE(host_->Logged(L"Riga 7: Soggetto anagrafico (GAMMADUE) con più ricorrenze nella tabella "
+                                  L"Tempistica"));
+    }
+}
+
+// A client's update dates, when the external files added a later one: the most recent is written
+// on each of its rows, and the log says so once per client, without a box; a text that is no date
+// is passed over, and a client without a valid date gets "no data".
+TEST_F(ReportFaults, TheMostRecentUpdateDateIsWritten)
+{
+    Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00001234', '2024-01-31'), "
+        "('00001234', '2024-12-31'), ('00001234', '2025-02-30'), ('Y', '2023-05-31'), ('y', '2022-01-01'), "
+        "('X', 'non è una data')");
+    settings_.withUpdateDates = true;
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport(
+        {{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}, {L"X", L"ALFA SRL"}, {L"Y", L"ALFA SRL"}, {L"", L"ALFA SRL"}})));
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    const int col = run.colPrimaNota;
+    ASSERT_GE(col, 0);
+    const double latest = run.Book()->SerialFromDate(2024, 12, 31);
+    for (int row : {2, 3, 6}) {
+        EXPECT_EQ(report->NumberOfCell(row, col), latest) << row;
+        EXPECT_EQ(report->FormatOfCell(row, col)->NumberFormat(), NUMFORMAT_DATE) << row;
+    }
+    EXPECT_EQ(report->TextOfCell(4, col), L"no data");
+    EXPECT_EQ(report->NumberOfCell(5, col), run.Book()->SerialFromDate(2023, 5, 31));
+    std::vector<std::wstring> said;
+    for (const std::wstring &l : host_->log)
+        if (l.find(L"date di aggiornamento") != std::wstring::npos || l.find(L"Aggiornamento") != std::wstring::npos)
+            said.push_back(l);
+    EXPECT_EQ(said, (std::vector<std::wstring>{
+                        L"1 (W)00001234: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più "
+                        L"recente (31/12/2024)",
+                        L"1 (W)Y: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più recente "
+                        L"(31/05/2023)"}));
+    // One collaborator: the synoptic sheet's box is the only one.
+    for (const auto &box : boxes_.boxes)
+        EXPECT_NE(box.text.find(L"Il foglio sinottico"), std::wstring::npos) << rtl::Narrow(box.text);
+}
+
+// A number cell that is no client code (negative, beyond fifteen digits) leaves the row without
+// a code: its subject is found by its name, and no update date is found for it.
+TEST_F(ReportFaults, ANumberThatIsNoCodeGivesNoCode)
+{
+    Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00001234', '2024-05-31'), "
+        "('-0001234', '2024-06-30'), ('10000000000000000', '2024-07-31')");
+    settings_.withUpdateDates = true;
+    const double codes[] = {1234.9, -1234, 1e16};
+    std::vector<ReportRow> rows;
+    for (size_t i = 0; i < std::size(codes); ++i)
+        rows.push_back({L"", L"ALFA SRL"});
+    SpreadsheetBook *book = MakeReport(rows);
+    for (size_t i = 0; i < std::size(codes); ++i)
+        book->SheetAt(0)->StoreNumber(2 + static_cast<int>(i), kSrcCodice, codes[i]);
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(book));
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    EXPECT_EQ(report->NumberOfCell(2, run.colPrimaNota), run.Book()->SerialFromDate(2024, 5, 31));
+    for (int row : {3, 4}) {
+        EXPECT_EQ(report->TextOfCell(row, run.colPrimaNota), L"no data") << row;
+        EXPECT_EQ(report->TextOfCell(row, 3), L"Ok!") << row;
+    }
+}
+
 // Entries of the list of columns to hide that name no column from B to CV are said once, in the
 // log and in the memo, as typed; the letters among them still blank and hide their columns on the
 // report and on every collaborator sheet.

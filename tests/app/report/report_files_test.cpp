@@ -314,4 +314,61 @@ TEST_P(ReportFiles, NamesakesAreToldApartByTheirCode)
     }
 }
 
+// Clients who share a name get only their own figures, told apart by their codes however many
+// leading zeros each workbook writes: the master data's text codes 000901 and 000902 single out
+// the report's number codes 901 and 902, and the working times' and fees' rows are each client's
+// own. The cost update gives each fees row the costs of its own client's working times, none to
+// a client that has none (C2).
+TEST_P(ReportFiles, NamesakesKeepTheirOwnFigures)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.", key = "IMMOBILIARESANGIORGIOSNC";
+    Subject(name, "", key, "RB", "ROSSI", "1200", "", 0, "", "00001234");
+    Subject(name, "", key, "VN", "VERDI", "2400", "", 0, "", "C2");
+    Subject("Condominio Aurora", "", "CONDOMINIOAURORA", "RB", "ROSSI", "", "", 0, "", "000901");
+    Subject("Condominio Aurora", "", "CONDOMINIOAURORA", "VN", "VERDI", "", "", 0, "", "000902");
+    Sql("INSERT INTO Tempistica (Codice, Sinonimo, Tempo_HH, Tempo_MM, TotMinuti, CostoDiretto, CostoAziendale) "
+        "VALUES ('1234', '" + key + "', 1, 30, 90, 100, 150), ('901', 'CONDOMINIOAURORA', 1, 0, 60, 10, 20), "
+        "('902', 'CONDOMINIOAURORA', 2, 0, 120, 30, 40)");
+    Sql("INSERT INTO Competenze (Codice, Sinonimo, Fatturato) VALUES ('00001234', '" + key + "', 1000), ('C2', '" +
+        key + "', 3000), ('00000901', 'CONDOMINIOAURORA', 100), ('00000902', 'CONDOMINIOAURORA', 200)");
+    settings_.competencesFromFile = true;
+    settings_.competenzeFresh = true;
+    settings_.sourcePath = rtl::Widen(Env("ZT_FIXTURES") + "/report_omonimi." + GetParam());
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProduceReport());
+    ASSERT_TRUE(run.Succeeded()) << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+
+    std::string costs = "SELECT group_concat(Codice || ':' || ifnull(CostoDiretto, '-') || '/' || "
+                        "ifnull(CostoAziendale, '-'), ' ') FROM (SELECT * FROM Competenze ORDER BY Codice)";
+    ASSERT_TRUE(db_->Run(costs, 1, true, -1, true));
+    EXPECT_EQ(db_->ActiveDataSet()->Fields(0).AsString(),
+              "00000901:10.0/20.0 00000902:30.0/40.0 00001234:100.0/150.0 C2:-/-");
+
+    Dump d;
+    ASSERT_TRUE(ReadBack(rtl::Narrow(run.OutputPath()), d));
+    // Collaborator, paid amount, time, minutes, costs and deltas of the rows of 1234, C2, 901, 902.
+    const char *const columns[] = {"B", "AF", "AG", "AH", "AI", "AJ", "AK", "AL"};
+    const std::pair<int, std::vector<std::string>> rows[] = {
+        {3, {"ROSSI", "1000", "1h:30m", "90", "100", "150", "900", "850"}},
+        {4, {"VERDI", "3000", "<none>", "<none>", "0", "0", "<none>", "<none>"}},
+        {7, {"ROSSI", "100", "1h:00m", "60", "10", "20", "90", "80"}},
+        {8, {"VERDI", "200", "2h:00m", "120", "30", "40", "170", "160"}},
+    };
+    for (const auto &[row, values] : rows)
+        for (size_t i = 0; i < values.size(); ++i) {
+            const std::string cell = "Report!" + std::string(columns[i]) + std::to_string(row);
+            EXPECT_EQ(d.Value(cell), values[i]) << cell;
+        }
+    const std::pair<const char *, const char *> copies[] = {
+        {"ROSSI!E3", "1234"}, {"ROSSI!E4", "901"}, {"ROSSI!AI4", "10"},
+        {"VERDI!E3", "C2"},   {"VERDI!E4", "902"}, {"VERDI!AI4", "30"},
+    };
+    for (const auto &[cell, value] : copies)
+        EXPECT_EQ(d.Value(cell), value) << cell;
+    EXPECT_TRUE(host_->Logged(L"2 Riga 4: Soggetto anagrafico (IMMOBILIARESANGIORGIOSNC, codice C2) non trovato "
+                              L"nella tabella tempistica"));
+    EXPECT_FALSE(host_->Logged(L"ricorrenze nella tabella"));
+    EXPECT_FALSE(host_->Logged(L"codice 0000090"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ReportFiles, ::testing::Values("xlsx", "xls"));

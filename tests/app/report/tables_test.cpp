@@ -20,10 +20,11 @@ const char *const kStatements[] = {
     "SELECT MIN(DataIn), count(*) FROM Competenze",
     "SELECT MIN(DataIn), count(*) FROM Tempistica",
     "SELECT MIN(DataIn), count(*) FROM DateAggiornamento",
-    "SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate FROM Anagrafiche WHERE "
+    "SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice FROM Anagrafiche WHERE "
     "Denominazione='x' COLLATE NOCASE AND AdempimentoID = 3",
-    "SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate  FROM Anagrafiche WHERE "
+    "SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice  FROM Anagrafiche WHERE "
     "CognomeNome='x' COLLATE NOCASE AND AdempimentoID = 3",
+    "SELECT Codice, Sinonimo, SinonimoDue FROM Anagrafiche",
     "SELECT Adempimento FROM Anagrafiche WHERE Denominazione='x' COLLATE NOCASE",
     "SELECT Sinonimo, Tempo_HH, Tempo_MM, TotMinuti FROM Tempistica WHERE Sinonimo='x' COLLATE NOCASE ",
     "SELECT Fatturato, CostoDiretto, CostoAziendale FROM Competenze WHERE Sinonimo='x' COLLATE NOCASE ",
