@@ -18,7 +18,6 @@
 #include "framework/xlcolumndecoder.h"
 #include "platform/spreadsheet/spreadsheet.h"
 
-
 // The job types of cboJobType, by their item index.
 enum ReportJob : int {
     kJobAccounting = 0,   // "Contabilità"

@@ -91,14 +91,20 @@ ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subj
             return foundRow();
         if (db_.RowCount() == 0)
             continue;
+        // Still undecided: the row stays as it is on the report sheet. No box: a report of
+        // thousands of rows would stop at each one; the pass counts them for the memo.
+        if (sRowCode.empty()) {
+            host_.Log(run::kError, fmt::format(L"Riga {}: Soggetto anagrafico con più ricorrenze per questo "
+                                               L"adempimento e la riga non ha un codice cliente: riga non distribuita",
+                                               row));
+            return Lookup::SkipRow;
+        }
         // Two clients may share a name (under one obligation, too): the row's client code tells
         // them apart, however many leading zeros each workbook writes.
         if (!RunSql(sql + RowCodeCondition(), 1))
             return failed();
         if (db_.RowCount() == 1)
             return foundRow();
-        // Still undecided: the row stays as it is on the report sheet. No box: a report of
-        // thousands of rows would stop at each one; the pass counts them for the memo.
         host_.Log(run::kError,
                   fmt::format(L"Riga {}: Soggetto anagrafico con più ricorrenze per questo adempimento e {} con il "
                               L"codice {}: riga non distribuita",

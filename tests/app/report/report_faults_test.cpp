@@ -467,6 +467,22 @@ TEST_F(ReportFaults, ANumberThatIsNoCodeGivesNoCode)
     }
 }
 
+// A row without a code cannot tell clients of one name apart: it is left undistributed, and the
+// log says that the row has no code rather than quoting an empty one.
+TEST_F(ReportFaults, ARowWithoutACodeLeavesNamesakesUndecided)
+{
+    Subject("ALFA SRL", "", "ALFASRL", "VN", "VERDI", "2400", "", 0, "", "C2");
+    SpreadsheetBook *book = MakeReport({{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}});
+    book->SheetAt(0)->StoreNumber(2, kSrcCodice, -1);
+    book->SheetAt(0)->StoreText(3, kSrcCodice, L"C2");
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(book));
+    EXPECT_TRUE(host_->Logged(L"2 Riga 3: Soggetto anagrafico con più ricorrenze per questo adempimento e la riga "
+                              L"non ha un codice cliente: riga non distribuita"));
+    EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(2, 3), L"");
+    EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(3, 3), L"Ok!");
+}
+
 // Entries of the list of columns to hide that name no column from B to CV are said once, in the
 // log and in the memo, as typed; the letters among them still blank and hide their columns on the
 // report and on every collaborator sheet.
