@@ -136,10 +136,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
     case pgExternal:
         pStepper->Disable(2);
         switch (ExternalTypeIndex()) {
-        case 0:
+        case kExternalClients:
             ImportEsterni(); // the wizard moves on whatever its outcome
             break;
-        case 1:
+        case kExternalUpdateDates:
             if (!ImportDateAggiornamento(false)) {
                 FreeStepsAfterFailedRun();
                 return;

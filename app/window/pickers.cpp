@@ -124,15 +124,15 @@ void TfrmMain::rgpExternalTypeClick()
     auto &f = *ui_;
     f.memExternal->clear();
     f.lbExternalFiles->clear();
-    const int type = ExternalTypeIndex();
-    const bool clients = type == 0;
+    const bool clients = ExternalTypeIndex() == kExternalClients;
     f.tbMainFile->setVisible(clients);
     f.lblMainFile->setVisible(clients);
     f.btnMainFile->setVisible(clients);
     f.memExternal->appendPlainText(clients ? QStringLiteral("Le righe vengono accodate al foglio Excel esistente")
                                            : QStringLiteral("I dati vengono accodati alla tabella esistente"));
     bExternalMode = true;
-    f.cboExternalSuffix->setCurrentIndex(type);
+    // Each kind has its own files in the tank: the update dates' names end in "PN".
+    f.cboExternalSuffix->setCurrentIndex(clients ? window_rules::kSuffixNessuno : window_rules::kSuffixPN);
     if (!f.lbeExternalTank->text().isEmpty())
         ListExternalFiles();
 }
@@ -149,7 +149,7 @@ void TfrmMain::ChooseTankFolder()
     // Only the clients' append writes into the general workbook: the update dates need none, so
     // their type neither looks for it nor warns about it. With no type chosen yet it is looked
     // for, since choosing "Import Clienti" afterwards does not look again.
-    if (ExternalTypeIndex() != 1)
+    if (ExternalTypeIndex() != kExternalUpdateDates)
         FindGeneralFile();
     if (ExternalTypeIndex() >= 0)
         ListExternalFiles();
@@ -167,8 +167,9 @@ void TfrmMain::ListExternalFiles()
         ext = f.cboExternalExt->itemText(i).toStdWString();
     else
         f.cboExternalExt->setCurrentText(QStringLiteral("*"));
-    const int suffix = ItemIndex(f.cboExternalSuffix);
-    const std::wstring nameSuffix = suffix == 1 ? f.cboExternalSuffix->itemText(1).toStdWString() : L"";
+    using window_rules::kSuffixPN;
+    const auto suffix = static_cast<window_rules::ExternalSuffix>(ItemIndex(f.cboExternalSuffix));
+    const std::wstring nameSuffix = suffix == kSuffixPN ? f.cboExternalSuffix->itemText(kSuffixPN).toStdWString() : L"";
 
     std::vector<std::wstring> names;
     if (!ext.empty())

@@ -43,7 +43,7 @@ bool EndsInPN(const std::wstring &name)
 
 } // namespace
 
-std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, int suffixIndex)
+std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, ExternalSuffix suffix)
 {
     std::vector<std::wstring> kept;
     for (std::wstring &n : names) {
@@ -51,7 +51,7 @@ std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, i
         // that owner file holds no rows.
         if (n.starts_with(L"~$"))
             continue;
-        if (suffixIndex == 0 && EndsInPN(n))
+        if (suffix == kSuffixNessuno && EndsInPN(n))
             continue;
         kept.push_back(std::move(n));
     }

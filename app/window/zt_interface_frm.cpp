@@ -65,8 +65,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<
     grpFileType_->addButton(ui_->rgpFileType_2, kAccessoryWorkingTimes);
     grpFileType_->addButton(ui_->rgpFileType_3, kAccessoryUpdateDates);
     grpExternalType_ = new QButtonGroup(this);
-    grpExternalType_->addButton(ui_->rgpExternalType_0, 0);
-    grpExternalType_->addButton(ui_->rgpExternalType_1, 1);
+    grpExternalType_->addButton(ui_->rgpExternalType_0, kExternalClients);
+    grpExternalType_->addButton(ui_->rgpExternalType_1, kExternalUpdateDates);
 
     // A hidden step keeps its place, so the buttons below it never move under the pointer.
     for (QWidget *panel : {ui_->pnlStato1, ui_->pnlStato2, ui_->pnlStato3, ui_->pnlStato4}) {

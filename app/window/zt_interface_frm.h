@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "accessory_file.h"
+#include "app/imports/import_kinds.h"
 #include "framework/orvdate.h"
 
 class QAction;
@@ -77,7 +77,7 @@ public:
     int SelectedAdempimentoID() const;
 
     // Radio groups: the index of the ticked button, -1 when none is; the accessory page's is an
-    // AccessoryFile.
+    // AccessoryFile, the external page's an ExternalFileKind.
     int FileTypeIndex() const;
     int ExternalTypeIndex() const;
     void SetFileTypeIndex(int i);

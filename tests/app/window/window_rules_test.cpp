@@ -45,11 +45,11 @@ TEST(WindowRules, ExternalNamesBySuffix)
 {
     const std::vector<std::wstring> found = {L"ClientiPN", L"Clienti", L"Clientipn", L"ClientipN", L"~$Cliente01",
                                              L"~$ClientiPN", L"Pn", L"N", L"Clienti~$"};
-    EXPECT_EQ(FilterExternalNames(found, 0), (std::vector<std::wstring>{L"Clienti", L"N", L"Clienti~$"}));
+    EXPECT_EQ(FilterExternalNames(found, kSuffixNessuno), (std::vector<std::wstring>{L"Clienti", L"N", L"Clienti~$"}));
     const std::vector<std::wstring> all = {L"ClientiPN", L"Clienti", L"Clientipn", L"ClientipN", L"Pn", L"N",
                                            L"Clienti~$"};
-    EXPECT_EQ(FilterExternalNames(found, 1), all);
-    EXPECT_EQ(FilterExternalNames(found, -1), all);
+    EXPECT_EQ(FilterExternalNames(found, kSuffixPN), all);
+    EXPECT_EQ(FilterExternalNames(found, kNoSuffixSelected), all);
 }
 
 TEST(WindowRules, LastDayOfThePreviousMonth)
