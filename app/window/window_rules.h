@@ -9,8 +9,9 @@
 // how names become file names, how the external files are picked.
 namespace window_rules {
 
-// A report type as listed: "CONTABILIT" (case counts) and the 12 characters from it
-// become "CONTABILITA'"; failing that, "SOCIET" and the 8 characters from it "SOCIETA'".
+// A report type as listed: the word "CONTABILIT" (case counts) with its own ending (an A, with or
+// without an accent, and an apostrophe right after it, each when there) becomes "CONTABILITA'";
+// failing that, "SOCIET" with its ending "SOCIETA'". The rest of the text stays as stored.
 std::wstring ReportTypeDisplayText(std::wstring stored);
 
 // A text usable inside a file name: the characters a file name cannot hold here or on

@@ -63,8 +63,8 @@ TEST_F(StartUpTest, OpensTheDefaultWorkingFolder)
     EXPECT_EQ(f.StatusBar->currentMessage(), QString("Seleziona file sorgente"));
 
     ASSERT_EQ(f.cboReportType->count(), 3);
-    EXPECT_EQ(f.cboReportType->itemText(0), QString("CONTABILITA'ORDINARIA"));
-    EXPECT_EQ(f.cboReportType->itemText(2), QString("SOCIETA'SEMPLICE"));
+    EXPECT_EQ(f.cboReportType->itemText(0), QString("CONTABILITA' ORDINARIA"));
+    EXPECT_EQ(f.cboReportType->itemText(2), QString("SOCIETA' SEMPLICE"));
     EXPECT_EQ(f.cboScarta->count(), 3);
     f.cboReportType->setCurrentIndex(2);
     EXPECT_EQ(form.SelectedAdempimentoID(), 5);
