@@ -13,6 +13,7 @@
 #include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
 #include "platform/rtl/text.h"
+#include "readonly_file.h"
 #include "ui_zt_interface_frm.h"
 #include "workdir_fixture.h"
 
@@ -78,6 +79,31 @@ TEST_F(StartUpTest, OpensTheDefaultWorkingFolder)
     form.FormActivate();
     EXPECT_EQ(f.cboReportType->count(), 3);
     EXPECT_EQ(user.Verify(), "");
+}
+
+// The office's database, used by the program before, that can now only be read (its permissions
+// taken away, say) opens all the same: the memo says so at once, since every run that writes
+// into it would fail.
+TEST_F(StartUpTest, AReadOnlyDatabaseIsSaidAtStartUp)
+{
+    Spit(SettingsPath(), kDefaults);
+    {
+        TfrmMain before;
+        before.FormActivate();
+        before.Form()->chkSaveOpt->setChecked(false);
+        ASSERT_EQ(before.Form()->memUser->toPlainText().split('\n').first(), QString("Database collegato"));
+    }
+    ReadOnlyFile guard(DatabasePath().string());
+    if (!guard.Made())
+        GTEST_SKIP() << "the database file cannot be made read-only here";
+    TfrmMain form;
+    form.FormActivate();
+    form.Form()->chkSaveOpt->setChecked(false);
+    EXPECT_FALSE(form.TerminationRequested());
+    EXPECT_TRUE(user.Boxes().empty());
+    EXPECT_EQ(form.Form()->memUser->toPlainText().split('\n').first(),
+              QString("Database collegato in sola lettura (il file non può essere modificato): "
+                      "le importazioni nel database e il report non possono essere eseguiti"));
 }
 
 TEST_F(StartUpTest, WithoutFoldersPatOneBoxAndTheEnd)
