@@ -15,7 +15,6 @@
 
 void TfrmMain::PageControlChange(QObject *sender)
 {
-    bExternalMode = false;
     const int page = CurrentPage();
     if (page == pgSettings) {
         if (pStepper) {

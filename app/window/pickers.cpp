@@ -130,7 +130,6 @@ void TfrmMain::rgpExternalTypeClick()
     f.btnMainFile->setVisible(clients);
     f.memExternal->appendPlainText(clients ? QStringLiteral("Le righe vengono accodate al foglio Excel esistente")
                                            : QStringLiteral("I dati vengono accodati alla tabella esistente"));
-    bExternalMode = true;
     // Each kind has its own files in the tank: the update dates' names end in "PN".
     f.cboExternalSuffix->setCurrentIndex(clients ? window_rules::kSuffixNessuno : window_rules::kSuffixPN);
     if (!f.lbeExternalTank->text().isEmpty())

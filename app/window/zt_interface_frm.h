@@ -88,8 +88,6 @@ public:
 
     // --- state ------------------------------------------------------------------
     bool bFirstActivation = true;
-    // The update-dates import marks its rows "E" (the external files' type was picked).
-    bool bExternalMode = false;
     int nRefMonth = 0;
     ReportPageState reportPage;
     std::unique_ptr<OrvWinStepper> pStepper;

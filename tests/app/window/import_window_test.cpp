@@ -107,6 +107,45 @@ TEST_F(ImportTest, ExternalUpdateDatesFromThePage)
     EXPECT_EQ(form->pStepper->CurrentStep(), 2);
 }
 
+// The rows of the external files are marked "E" whatever the order in which the user fills in
+// the page; the rows of the one workbook imported from the accessory page never are.
+TEST_F(ImportTest, ExternalUpdateDatesAreMarkedWhateverTheOrderOfChoice)
+{
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
+    const fs::path tank = root / "tank";
+    fs::create_directories(tank);
+    for (const char *letter : {"A", "B"})
+        fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_est" + letter + ".xlsx",
+                      tank / (std::string(letter) + "PN.xlsx"));
+    const std::wstring folder = rtl::Widen(tank.string());
+    auto chooseTank = [&] {
+        user.QueueFolder(folder);
+        f->Control1->click();
+    };
+    struct {
+        const char *road;
+        std::function<void()> fill;
+    } roads[] = {
+        {"tipo, poi cartella", [&] { f->rgpExternalType_1->click(); chooseTank(); }},
+        {"cartella, poi tipo", [&] { chooseTank(); f->rgpExternalType_1->click(); }},
+        {"cartella scelta di nuovo", [&] { f->rgpExternalType_1->click(); chooseTank(); chooseTank(); }},
+        {"Reset Programma in mezzo", [&] { f->rgpExternalType_1->click(); f->Control3->click(); chooseTank(); }},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.road);
+        RunAccessory(kAccessoryUpdateDates, Fixture("imp_date_estC.xlsx")); // re-creates the table
+        ASSERT_EQ(Rows("SELECT Codice, Esterno FROM DateAggiornamento"), (Table{{"00000031", ""}}));
+        f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+        f->cboExternalExt->setCurrentIndex(1); // XLSX
+        r.fill();
+        ASSERT_EQ(f->lbExternalFiles->count(), 2);
+        f->Control2->click();
+        EXPECT_EQ(Rows("SELECT Codice, Esterno FROM DateAggiornamento ORDER BY rowid"),
+                  (Table{{"00000031", ""}, {"00000011", "E"}, {"00000021", "E"}}));
+        EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    }
+}
+
 // The external clients append writes no table: the window lets it run without the database.
 TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
 {
