@@ -110,6 +110,7 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             if (!ui_->chkCompetExt->isChecked()) {
                 ui::ShowError(L"Il flag nelle impostazioni non prevede il caricamento delle competenze\r\n"
                               L"Modifica il flag per poter attivare questa opzione");
+                FreeStepsAfterFailedRun();
                 return;
             }
             ok = ImportCompetenze();
@@ -121,9 +122,8 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             ok = ImportDateAggiornamento(true);
             break;
         default:
-            pStepper->Disable(2);
-            pStepper->SetStepShown(2, false);
             ui::ShowError(L"Non è stato selezionato il tipo di file da importare");
+            FreeStepsAfterFailedRun();
             return;
         }
         if (!ok) {
@@ -145,6 +145,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             }
             break;
         default:
+            ui::ShowError(L"Non è stato selezionato il tipo di file da importare\r\n"
+                          L"Scegli 'Import Clienti' o 'Date Aggiornam. prima nota' "
+                          L"in 'Tipologia di file da importare'");
+            FreeStepsAfterFailedRun();
             return;
         }
         break;
@@ -170,7 +174,7 @@ void TfrmMain::act02_VerifyExecute(QObject *)
 
 // A run that failed, was refused or was stopped has closed the steps behind it (the import
 // step too, so that it cannot start twice): the wizard stays where it stands, and the user may
-// run the step again, choose another file or start over, as after a regular run.
+// choose again, run the step again or start over, as after a regular run.
 void TfrmMain::FreeStepsAfterFailedRun()
 {
     pStepper->Enable(0);

@@ -171,7 +171,7 @@ TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
 
 // A run that fails, is refused or is stopped leaves every step usable, as a regular run leaves
 // "Reset Programma": the user chooses a file again, runs the step again or starts over, without
-// a detour through another page.
+// a detour through another page. Every refusal says why.
 TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
 {
     f->chkCompetExt->setChecked(true);
@@ -181,6 +181,34 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
         const char *what;
         std::function<void()> run;
     } cases[] = {
+        {"esterni senza tipo",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+             user.QueueFolder(rtl::Widen(tank.string()));
+             user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+             f->Control1->click();
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Non è stato selezionato il tipo di file da importare\r\n"
+                            L"Scegli 'Import Clienti' o 'Date Aggiornam. prima nota'");
+             f->Control2->click();
+         }},
+        {"accessori senza tipo",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
+             form->SetFileTypeIndex(-1);
+             user.QueueFile(rtl::Widen(Fixture("imp_tempistica.xlsx").string()));
+             f->Control1->click();
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Non è stato selezionato il tipo di file da importare");
+             f->Control2->click();
+         }},
+        {"Competenze senza il flag",
+         [&] {
+             f->chkCompetExt->setChecked(false);
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
+             RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+             f->chkCompetExt->setChecked(true);
+         }},
         {"report senza file sorgente",
          [&] {
              f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
@@ -241,8 +269,10 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
         EXPECT_EQ(user.PendingBoxes(), 0u);
         EXPECT_FALSE(form->Host().ImportBusy());
         EXPECT_NE(form->pStepper->CurrentStep(), 2); // the wizard did not go on
-        for (QPushButton *step : {f->Control1, f->Control2, f->Control3})
+        for (QPushButton *step : {f->Control1, f->Control2, f->Control3}) {
             EXPECT_TRUE(step->isEnabled()) << step->objectName().toStdString();
+            EXPECT_TRUE(step->isVisibleTo(form.get())) << step->objectName().toStdString();
+        }
     }
 
     // Straight from the last failure, the user chooses the right workbook and imports it.

@@ -88,13 +88,13 @@ TEST_F(PagesTest, EveryStepKeepsItsPlace)
     form->hide();
 }
 
-TEST_F(PagesTest, StepOneWithoutFileKindHidesStepTwo)
+TEST_F(PagesTest, StepOneWithoutFileKindRunsNothing)
 {
     form->pStepper->GoTo(1);
     user.ExpectBox(L"Errore!", Answer::Ok, L"Non è stato selezionato il tipo di file da importare");
     f->act02_Verify->trigger();
-    EXPECT_FALSE(f->pnlStato3->isVisibleTo(form.get()));
-    EXPECT_FALSE(Enabled(*form, 2));
+    EXPECT_TRUE(f->pnlStato3->isVisibleTo(form.get()));
+    EXPECT_TRUE(Enabled(*form, 2));
 
     // "Competenze" without its setting runs nothing.
     form->pStepper->GoTo(1);
