@@ -186,6 +186,12 @@ void TfrmMain::act03_TransformExecute(QObject *)
 {
     pStepper->Enable(0);
     pStepper->GoTo(0);
+    // The external page's source is what it shows, its type and tank folder, and the list follows
+    // them: with both there the page is ready to run again, as after choosing the tank.
+    if (CurrentPage() == pgExternal && ExternalTypeIndex() >= 0 && !ui_->lbeExternalTank->text().isEmpty()) {
+        pStepper->Enable(1);
+        pStepper->Next(-1);
+    }
 }
 
 void TfrmMain::act04_EndExecute(QObject *)

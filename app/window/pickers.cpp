@@ -123,24 +123,27 @@ void TfrmMain::rgpExternalTypeClick()
 {
     auto &f = *ui_;
     f.memExternal->clear();
-    f.lbExternalFiles->clear();
     const bool clients = ExternalTypeIndex() == kExternalClients;
     f.tbMainFile->setVisible(clients);
     f.lblMainFile->setVisible(clients);
     f.btnMainFile->setVisible(clients);
     f.memExternal->appendPlainText(clients ? QStringLiteral("Le righe vengono accodate al foglio Excel esistente")
                                            : QStringLiteral("I dati vengono accodati alla tabella esistente"));
-    // Each kind has its own files in the tank: the update dates' names end in "PN".
-    f.cboExternalSuffix->setCurrentIndex(clients ? window_rules::kSuffixNessuno : window_rules::kSuffixPN);
-    if (!f.lbeExternalTank->text().isEmpty())
-        ListExternalFiles();
+    {
+        // Each kind has its own files in the tank: the update dates' names end in "PN".
+        const QSignalBlocker listedBelow(f.cboExternalSuffix);
+        f.cboExternalSuffix->setCurrentIndex(clients ? window_rules::kSuffixNessuno : window_rules::kSuffixPN);
+    }
+    RefreshExternalFiles();
 }
 
 void TfrmMain::ChooseTankFolder()
 {
     std::wstring chosen;
-    if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen))
+    if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen)) {
+        const QSignalBlocker listedBelow(ui_->lbeExternalTank);
         ui_->lbeExternalTank->setText(QString::fromStdWString(chosen));
+    }
     if (ui_->lbeExternalTank->text().isEmpty()) {
         ui::ShowError(L"Seleziona la cartella serbatoio");
         return;
@@ -150,8 +153,8 @@ void TfrmMain::ChooseTankFolder()
     // for, since choosing "Import Clienti" afterwards does not look again.
     if (ExternalTypeIndex() != kExternalUpdateDates)
         FindGeneralFile();
-    if (ExternalTypeIndex() >= 0)
-        ListExternalFiles();
+    // Read again even when the folder is the one shown: its files may have changed since.
+    RefreshExternalFiles();
 }
 
 void TfrmMain::ListExternalFiles()
@@ -179,7 +182,9 @@ void TfrmMain::ListExternalFiles()
         f.lbExternalFiles->addItem(QString::fromStdWString(name));
 }
 
-void TfrmMain::cboExternalExtCloseUp()
+void TfrmMain::cboExternalExtCloseUp() { RefreshExternalFiles(); }
+
+void TfrmMain::RefreshExternalFiles()
 {
     ui_->lbExternalFiles->clear();
     if (!ui_->lbeExternalTank->text().isEmpty() && ExternalTypeIndex() >= 0)

@@ -123,6 +123,14 @@ void TfrmMain::ConnectHandlers()
     // A list's close-up is the user's choice of an item (the same one included).
     connect(f.cboReportType, &QComboBox::activated, this, [this] { Guarded([this] { cboReportTypeCloseUp(); }); });
     connect(f.cboExternalExt, &QComboBox::activated, this, [this] { Guarded([this] { cboExternalExtCloseUp(); }); });
+    // The external files list shows what the page selects, whichever of the tank folder, the
+    // suffix and the extension the user changes (the extension may be typed too): the import
+    // runs what the list shows.
+    connect(f.cboExternalExt->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { RefreshExternalFiles(); }); });
+    connect(f.cboExternalSuffix, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { RefreshExternalFiles(); }); });
+    connect(f.lbeExternalTank, &QLineEdit::textChanged, this, [this] { Guarded([this] { RefreshExternalFiles(); }); });
     connect(f.bntReportTypeReload, &QPushButton::clicked, this,
             [this] { Guarded([this] { bntReportTypeReloadClick(); }); });
     connect(f.chkCompetExt, &QCheckBox::toggled, this, [this] { Guarded([this] { chkCompetExtClick(); }); });

@@ -135,6 +135,9 @@ private:
     void rgpExternalTypeClick();
     void ChooseTankFolder();
     void ListExternalFiles();
+    // The external files list as the page selects it now: emptied, then listed when a type and a
+    // tank folder are there.
+    void RefreshExternalFiles();
 
     // --- report types -----------------------------------------------------------
     void bntReportTypeReloadClick();

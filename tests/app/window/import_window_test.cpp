@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
 #include "import_fixture.h"
+#include "window_rules.h"
 
 using ui::Answer;
 using Table = std::vector<std::vector<std::string>>;
@@ -144,6 +146,98 @@ TEST_F(ImportTest, ExternalUpdateDatesAreMarkedWhateverTheOrderOfChoice)
                   (Table{{"00000031", ""}, {"00000011", "E"}, {"00000021", "E"}}));
         EXPECT_EQ(form->pStepper->CurrentStep(), 2);
     }
+}
+
+// The external files list always shows what the type, the suffix, the extension and the tank
+// folder select, whichever of them the user changed last, and the import runs what it shows: a
+// dates file never stays in the clients' list.
+TEST_F(ImportTest, TheExternalListFollowsEveryChoiceOnThePage)
+{
+    const std::string fx = std::getenv("ZT_FIXTURES");
+    const fs::path dir = root / "esterni", tank = dir / "serbatoio", other = dir / "altro";
+    fs::create_directories(tank);
+    fs::create_directories(other);
+    const fs::path general = dir / "Generale.xlsx";
+    fs::copy_file(fx + "/imp_generale.xlsx", general);
+    fs::copy_file(fx + "/imp_esterno_a.xlsx", tank / "ClientiA.xlsx");
+    fs::copy_file(fx + "/imp_esterno_b.xls", tank / "ClientiB.xls");
+    fs::copy_file(fx + "/imp_date_estA.xlsx", tank / "DateAlfaPN.xlsx");
+    fs::copy_file(fx + "/imp_esterno_b.xlsx", other / "ClientiC.xlsx");
+    auto listed = [&] {
+        QStringList names;
+        for (int i = 0; i < f->lbExternalFiles->count(); ++i)
+            names << f->lbExternalFiles->item(i)->text();
+        return names;
+    };
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(1); // XLSX
+    f->rgpExternalType_0->click();         // "Import Clienti"
+    f->cboExternalSuffix->setCurrentIndex(window_rules::kSuffixPN);
+    user.QueueFolder(rtl::Widen(tank.string()));
+    f->Control1->click();
+    ASSERT_EQ(f->tbMainFile->text().toStdString(), general.string());
+    EXPECT_EQ(listed(), QStringList{"DateAlfaPN"});
+    f->cboExternalSuffix->setCurrentIndex(window_rules::kSuffixNessuno);
+    EXPECT_EQ(listed(), QStringList{"ClientiA"});
+
+    // The extension typed and confirmed.
+    QLineEdit *ext = f->cboExternalExt->lineEdit();
+    ext->selectAll();
+    QTest::keyClicks(ext, "XLS");
+    QTest::keyClick(ext, Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList{"ClientiB"});
+    // Typed without confirming: not an item of the list, so nothing is listed, as the import would
+    // find nothing under that extension.
+    ext->selectAll();
+    QTest::keyClicks(ext, "XLSM");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(ext, &leave);
+    EXPECT_EQ(listed(), QStringList{});
+    ext->selectAll();
+    QTest::keyClicks(ext, "XLSX");
+    QTest::keyClick(ext, Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList{"ClientiA"});
+
+    // Another tank folder typed in, then the first one again.
+    f->lbeExternalTank->setText(QString::fromStdString(other.string()));
+    EXPECT_EQ(listed(), QStringList{"ClientiC"});
+    f->lbeExternalTank->setText(QString::fromStdString(tank.string()));
+    EXPECT_EQ(listed(), QStringList{"ClientiA"});
+
+    f->Control2->click();
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne 'ClientiA' importato regolarmente");
+}
+
+// After "Reset Programma" the external page runs what it shows: its type and tank folder stand,
+// and the import step is there again without choosing the folder anew.
+TEST_F(ImportTest, AfterResetTheExternalPageRunsWhatItShows)
+{
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
+    RunAccessory(kAccessoryUpdateDates, Fixture("imp_date_estC.xlsx"));
+    const fs::path tank = root / "tank";
+    fs::create_directories(tank);
+    fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_estA.xlsx", tank / "APN.xlsx");
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(1); // XLSX
+    f->rgpExternalType_1->click();
+    user.QueueFolder(rtl::Widen(tank.string()));
+    f->Control1->click();
+    f->Control2->click();
+    ASSERT_EQ(form->pStepper->CurrentStep(), 2);
+
+    // The external office sends its file again with a later date.
+    fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_estA_dopo.xlsx", tank / "APN.xlsx",
+                  fs::copy_options::overwrite_existing);
+    f->Control3->click(); // "Reset Programma"
+    EXPECT_TRUE(f->Control1->isEnabled());
+    ASSERT_TRUE(f->Control2->isEnabled());
+    f->Control2->click();
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    EXPECT_EQ(Rows("SELECT Codice, Esterno, DataAggio FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000031", "", "2024-08-31"},
+                     {"00000011", "E", "2024-06-30"},
+                     {"00000011", "E", "2024-09-30"}}));
 }
 
 // The external clients append writes no table: the window lets it run without the database.
