@@ -61,6 +61,10 @@ public:
     // True when the user asked to stop since the last call; the request is taken with it, so a
     // run that goes on needs a new request to be asked again.
     virtual bool TakeStopRequest() = 0;
+    // The user's answer to the question a taken request led to: stop (true) or go on. A host that
+    // asked for the stop for a purpose of its own (closing the window) learns here whether it
+    // stands.
+    virtual void StopAnswered(bool /*stop*/) {}
 };
 
 class ImportRun {

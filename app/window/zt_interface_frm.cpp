@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QValidator>
@@ -112,8 +113,12 @@ void TfrmMain::ConnectHandlers()
             [this] { Guarded([this] { act01_FileSourceExecute(ui_->act01_FileSource); }); });
     connect(f.btnMainFile, &QPushButton::clicked, this,
             [this] { Guarded([this] { act01_FileSourceExecute(ui_->btnMainFile); }); });
-    connect(f.act02_Verify, &QAction::triggered, this,
-            [this] { Guarded([this] { act02_VerifyExecute(ui_->act02_Verify); }); });
+    connect(f.act02_Verify, &QAction::triggered, this, [this] {
+        Guarded([this] { act02_VerifyExecute(ui_->act02_Verify); });
+        // The window was closed while the run pumped its rows, and the user let the run stop.
+        if (host_->TakeCloseRequest())
+            close();
+    });
     connect(f.act03_Transform, &QAction::triggered, this,
             [this] { Guarded([this] { act03_TransformExecute(ui_->act03_Transform); }); });
     connect(f.act04_End, &QAction::triggered, this,
@@ -207,6 +212,19 @@ void TfrmMain::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!bStartUpAttempted)
         QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
+}
+
+// Closing the window while an import pumps its rows asks what the fourth step asks, through the
+// run: the run puts the question at its next row, and the window closes once the run has
+// stopped (the handler that started it does it) or stays when the user lets the run go on.
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (host_ && host_->ImportBusy()) {
+        host_->RequestStopAndClose();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::changeEvent(QEvent *event)

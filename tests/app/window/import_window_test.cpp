@@ -77,6 +77,55 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheStoredRowsAndLocksTheWizardMeanwh
     EXPECT_TRUE(f->PageControl->isEnabled());
 }
 
+// Closing the window while an import runs asks what "Interrompi" asks. "No": the run goes on and
+// the window stays, also when the user stops the run afterwards. "Sì": the run stops as a stop
+// does (nothing of it kept, said in the memo and the log) and the window closes as at a normal
+// exit, which saves the settings.
+TEST_F(ImportTest, ClosingTheWindowDuringAnImportAsksFirst)
+{
+    f->chkCompetExt->setChecked(true);
+    form->show();
+    const std::wstring question = L"Interrompo l'elaborazione?";
+    int pumps = 0;
+
+    user.OnProcessMessages([&] {
+        if (++pumps == 1)
+            form->close();
+    });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::No, question);
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    const Table stored = Rows("SELECT Codice, Fatturato FROM Competenze ORDER BY rowid");
+    ASSERT_GT(stored.size(), 1u);
+
+    pumps = 0;
+    user.OnProcessMessages([&] {
+        if (++pumps == 1)
+            form->close();
+        else if (pumps == 2)
+            f->Control4->click(); // "Interrompi"
+    });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::No, question);
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, question);
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(MemoHas("Importazione interrotta dall'utente"));
+
+    f->udAnaMaxLen->setValue(77);
+    user.OnProcessMessages([&] { form->close(); });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, question);
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+    user.OnProcessMessages({});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Rows("SELECT Codice, Fatturato FROM Competenze ORDER BY rowid"), stored);
+    const std::string stop = "Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati";
+    EXPECT_EQ(MemoTail(1)[0], stop);
+    EXPECT_NE(Slurp(LogPath("IMP_Competenze")).find(stop), std::string::npos);
+    form.reset(); // the program ends
+    EXPECT_NE(Slurp(SettingsPath()).find("MAX_LEN=77\r\n"), std::string::npos);
+}
+
 TEST_F(ImportTest, FeesNeedTheirSetting)
 {
     user.ExpectBox(L"Errore!", Answer::Ok, L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
