@@ -476,8 +476,10 @@ bool ImportRun::RowTopStopsRun()
     }
     if (!host_.TakeStopRequest())
         return false;
-    if (ui::Current().MessageBox(L"Richiesta di arresto rilevata", L"Interrompo l'elaborazione?",
-                                 ui::Icon::Question, ui::Buttons::YesNo) != ui::Answer::Yes)
+    const bool stop = ui::Current().MessageBox(L"Richiesta di arresto rilevata", L"Interrompo l'elaborazione?",
+                                               ui::Icon::Question, ui::Buttons::YesNo) == ui::Answer::Yes;
+    host_.StopAnswered(stop);
+    if (!stop)
         return false;
     // A stopped run stores none of its rows: half a table in place of the whole one stored
     // before would pass for the office's data. Files of a list finished before stay written.

@@ -34,7 +34,7 @@ struct ImportSettings {
     std::wstring path;                 // tbAux_FileIn: the workbook of an accessory import
     int anaMaxLen = 61;                // udAnaMaxLen: the length limit of names
     bool firstDataRowFromTop = true;   // the start-row search begins after row 0 (else after row 8)
-    bool externalMode = false;         // bExternalMode: update-date rows marked "E"
+    bool externalMode = false;         // the update dates of the external files: rows marked "E"
     // The external files list: each file's path and the text the list shows for it.
     struct ExternalFile {
         std::wstring path, name;
@@ -61,6 +61,10 @@ public:
     // True when the user asked to stop since the last call; the request is taken with it, so a
     // run that goes on needs a new request to be asked again.
     virtual bool TakeStopRequest() = 0;
+    // The user's answer to the question a taken request led to: stop (true) or go on. A host that
+    // asked for the stop for a purpose of its own (closing the window) learns here whether it
+    // stands.
+    virtual void StopAnswered(bool /*stop*/) {}
 };
 
 class ImportRun {

@@ -92,6 +92,26 @@ bool FormRunHost::TakeStopRequest()
     return true;
 }
 
+void FormRunHost::StopAnswered(bool stop)
+{
+    if (!stop)
+        bCloseRequested = false; // going on keeps the window too
+}
+
+void FormRunHost::RequestStopAndClose()
+{
+    bStopRequested = true;
+    bCloseRequested = true;
+}
+
+bool FormRunHost::TakeCloseRequest()
+{
+    if (bImportBusy || !bCloseRequested)
+        return false;
+    bCloseRequested = false;
+    return true;
+}
+
 void FormRunHost::FlushDoneRows()
 {
     if (pendingDoneRows_ >= 0)

@@ -38,10 +38,17 @@ public:
     void LeaveLoop() override;
     void ProcessMessages() override;
     bool TakeStopRequest() override;
+    void StopAnswered(bool stop) override;
 
     // An import's row loop is running: the fourth step only asks it to stop.
     bool ImportBusy() const { return bImportBusy; }
     void RequestStop() { bStopRequested = true; }
+    // The window is being closed while rows are pumped: the run is asked to stop, as by the fourth
+    // step, and the window is to close once the run has ended, unless the user chose to go on.
+    void RequestStopAndClose();
+    // True, once, when the window is to close now: no run is busy, and a close asked for during
+    // the run was not taken back.
+    bool TakeCloseRequest();
 
 private:
     static constexpr auto kCounterInterval = std::chrono::milliseconds(50);
@@ -51,6 +58,7 @@ private:
     Controls c_;
     bool bImportBusy = false;
     bool bStopRequested = false;
+    bool bCloseRequested = false;
     int pendingDoneRows_ = -1;
     std::chrono::steady_clock::time_point doneRowsShownAt_;
     // What the busy state locked, to give back exactly that at its end.

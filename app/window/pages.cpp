@@ -15,7 +15,6 @@
 
 void TfrmMain::PageControlChange(QObject *sender)
 {
-    bExternalMode = false;
     const int page = CurrentPage();
     if (page == pgSettings) {
         if (pStepper) {
@@ -111,6 +110,7 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             if (!ui_->chkCompetExt->isChecked()) {
                 ui::ShowError(L"Il flag nelle impostazioni non prevede il caricamento delle competenze\r\n"
                               L"Modifica il flag per poter attivare questa opzione");
+                FreeStepsAfterFailedRun();
                 return;
             }
             ok = ImportCompetenze();
@@ -122,9 +122,8 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             ok = ImportDateAggiornamento(true);
             break;
         default:
-            pStepper->Disable(2);
-            pStepper->SetStepShown(2, false);
             ui::ShowError(L"Non è stato selezionato il tipo di file da importare");
+            FreeStepsAfterFailedRun();
             return;
         }
         if (!ok) {
@@ -136,16 +135,20 @@ void TfrmMain::act02_VerifyExecute(QObject *)
     case pgExternal:
         pStepper->Disable(2);
         switch (ExternalTypeIndex()) {
-        case 0:
+        case kExternalClients:
             ImportEsterni(); // the wizard moves on whatever its outcome
             break;
-        case 1:
+        case kExternalUpdateDates:
             if (!ImportDateAggiornamento(false)) {
                 FreeStepsAfterFailedRun();
                 return;
             }
             break;
         default:
+            ui::ShowError(L"Non è stato selezionato il tipo di file da importare\r\n"
+                          L"Scegli 'Import Clienti' o 'Date Aggiornam. prima nota' "
+                          L"in 'Tipologia di file da importare'");
+            FreeStepsAfterFailedRun();
             return;
         }
         break;
@@ -171,7 +174,7 @@ void TfrmMain::act02_VerifyExecute(QObject *)
 
 // A run that failed, was refused or was stopped has closed the steps behind it (the import
 // step too, so that it cannot start twice): the wizard stays where it stands, and the user may
-// run the step again, choose another file or start over, as after a regular run.
+// choose again, run the step again or start over, as after a regular run.
 void TfrmMain::FreeStepsAfterFailedRun()
 {
     pStepper->Enable(0);
@@ -183,6 +186,12 @@ void TfrmMain::act03_TransformExecute(QObject *)
 {
     pStepper->Enable(0);
     pStepper->GoTo(0);
+    // The external page's source is what it shows, its type and tank folder, and the list follows
+    // them: with both there the page is ready to run again, as after choosing the tank.
+    if (CurrentPage() == pgExternal && ExternalTypeIndex() >= 0 && !ui_->lbeExternalTank->text().isEmpty()) {
+        pStepper->Enable(1);
+        pStepper->Next(-1);
+    }
 }
 
 void TfrmMain::act04_EndExecute(QObject *)

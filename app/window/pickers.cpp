@@ -123,25 +123,27 @@ void TfrmMain::rgpExternalTypeClick()
 {
     auto &f = *ui_;
     f.memExternal->clear();
-    f.lbExternalFiles->clear();
-    const int type = ExternalTypeIndex();
-    const bool clients = type == 0;
+    const bool clients = ExternalTypeIndex() == kExternalClients;
     f.tbMainFile->setVisible(clients);
     f.lblMainFile->setVisible(clients);
     f.btnMainFile->setVisible(clients);
     f.memExternal->appendPlainText(clients ? QStringLiteral("Le righe vengono accodate al foglio Excel esistente")
                                            : QStringLiteral("I dati vengono accodati alla tabella esistente"));
-    bExternalMode = true;
-    f.cboExternalSuffix->setCurrentIndex(type);
-    if (!f.lbeExternalTank->text().isEmpty())
-        ListExternalFiles();
+    {
+        // Each kind has its own files in the tank: the update dates' names end in "PN".
+        const QSignalBlocker listedBelow(f.cboExternalSuffix);
+        f.cboExternalSuffix->setCurrentIndex(clients ? window_rules::kSuffixNessuno : window_rules::kSuffixPN);
+    }
+    RefreshExternalFiles();
 }
 
 void TfrmMain::ChooseTankFolder()
 {
     std::wstring chosen;
-    if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen))
+    if (ui::Current().ChooseFolder(L"Scegli una cartella", AliasFolderW(L"WORK"), chosen)) {
+        const QSignalBlocker listedBelow(ui_->lbeExternalTank);
         ui_->lbeExternalTank->setText(QString::fromStdWString(chosen));
+    }
     if (ui_->lbeExternalTank->text().isEmpty()) {
         ui::ShowError(L"Seleziona la cartella serbatoio");
         return;
@@ -149,10 +151,10 @@ void TfrmMain::ChooseTankFolder()
     // Only the clients' append writes into the general workbook: the update dates need none, so
     // their type neither looks for it nor warns about it. With no type chosen yet it is looked
     // for, since choosing "Import Clienti" afterwards does not look again.
-    if (ExternalTypeIndex() != 1)
+    if (ExternalTypeIndex() != kExternalUpdateDates)
         FindGeneralFile();
-    if (ExternalTypeIndex() >= 0)
-        ListExternalFiles();
+    // Read again even when the folder is the one shown: its files may have changed since.
+    RefreshExternalFiles();
 }
 
 void TfrmMain::ListExternalFiles()
@@ -167,8 +169,9 @@ void TfrmMain::ListExternalFiles()
         ext = f.cboExternalExt->itemText(i).toStdWString();
     else
         f.cboExternalExt->setCurrentText(QStringLiteral("*"));
-    const int suffix = ItemIndex(f.cboExternalSuffix);
-    const std::wstring nameSuffix = suffix == 1 ? f.cboExternalSuffix->itemText(1).toStdWString() : L"";
+    using window_rules::kSuffixPN;
+    const auto suffix = static_cast<window_rules::ExternalSuffix>(ItemIndex(f.cboExternalSuffix));
+    const std::wstring nameSuffix = suffix == kSuffixPN ? f.cboExternalSuffix->itemText(kSuffixPN).toStdWString() : L"";
 
     std::vector<std::wstring> names;
     if (!ext.empty())
@@ -179,7 +182,9 @@ void TfrmMain::ListExternalFiles()
         f.lbExternalFiles->addItem(QString::fromStdWString(name));
 }
 
-void TfrmMain::cboExternalExtCloseUp()
+void TfrmMain::cboExternalExtCloseUp() { RefreshExternalFiles(); }
+
+void TfrmMain::RefreshExternalFiles()
 {
     ui_->lbExternalFiles->clear();
     if (!ui_->lbeExternalTank->text().isEmpty() && ExternalTypeIndex() >= 0)

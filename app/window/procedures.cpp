@@ -46,7 +46,6 @@ ImportSettings TfrmMain::ImportPageSettings()
     s.anaMaxLen = f.udAnaMaxLen->value();
     s.firstDataRowFromTop =
         CurrentPage() == pgExternal || (CurrentPage() == pgImportAux && FileTypeIndex() == kAccessoryUpdateDates);
-    s.externalMode = bExternalMode;
     for (int i = 0; i < f.lbExternalFiles->count(); ++i)
         s.externalFiles.push_back({ExternalFilePath(f, i), f.lbExternalFiles->item(i)->text().toStdWString()});
     s.generalPath = f.tbMainFile->text().toStdWString();
@@ -91,8 +90,13 @@ bool TfrmMain::ImportTempistica()
 
 bool TfrmMain::ImportDateAggiornamento(bool oneWorkbook)
 {
-    return ImportMayStart(true) &&
-           UpdateDatesImport(ImportPageSettings(), *pDatabase, *host_).ImportDateAggiornamento(oneWorkbook);
+    if (!ImportMayStart(true))
+        return false;
+    ImportSettings s = ImportPageSettings();
+    // The rows of the external files are marked "E", those of the one workbook never: the run's
+    // mode decides, not the order in which the user filled in the page.
+    s.externalMode = !oneWorkbook;
+    return UpdateDatesImport(s, *pDatabase, *host_).ImportDateAggiornamento(oneWorkbook);
 }
 
 bool TfrmMain::ImportEsterni()

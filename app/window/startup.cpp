@@ -199,6 +199,12 @@ bool TfrmMain::OpenDatabase()
         ui::ShowError(e.Text());
         return false;
     }
-    AppendUser(L"Database collegato");
+    // SQLite opens a file it may not write for reading only, without a word: every run that
+    // writes would then fail. The user learns it here, before choosing a file.
+    if (pDatabase->ReadOnly())
+        AppendUser(L"Database collegato in sola lettura (il file non può essere modificato): "
+                   L"le importazioni nel database e il report non possono essere eseguiti");
+    else
+        AppendUser(L"Database collegato");
     return true;
 }

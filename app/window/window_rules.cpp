@@ -2,12 +2,35 @@
 
 namespace window_rules {
 
+namespace {
+
+// The word's final À may be stored as À, as A' (the apostrophe perhaps a typographic one) or as a
+// bare A: the listed name is the same whichever it was.
+bool IsLetterA(wchar_t c) { return c == L'A' || (c >= L'\u00C0' && c <= L'\u00C5'); }
+bool IsApostrophe(wchar_t c) { return c == L'\'' || c == L'\u2019'; }
+
+// Replaces stem and its ending (an A, then an apostrophe) at the first place stem stands; false
+// when it stands nowhere.
+bool ReplaceWordEnding(std::wstring &text, std::wstring_view stem, std::wstring_view shown)
+{
+    const size_t p = text.find(stem);
+    if (p == std::wstring::npos)
+        return false;
+    size_t end = p + stem.size();
+    if (end < text.size() && IsLetterA(text[end]))
+        ++end;
+    if (end < text.size() && IsApostrophe(text[end]))
+        ++end;
+    text.replace(p, end - p, shown);
+    return true;
+}
+
+} // namespace
+
 std::wstring ReportTypeDisplayText(std::wstring text)
 {
-    if (size_t p = text.find(L"CONTABILIT"); p != std::wstring::npos)
-        return text.replace(p, 12, L"CONTABILITA'");
-    if (size_t q = text.find(L"SOCIET"); q != std::wstring::npos)
-        return text.replace(q, 8, L"SOCIETA'");
+    if (!ReplaceWordEnding(text, L"CONTABILIT", L"CONTABILITA'"))
+        ReplaceWordEnding(text, L"SOCIET", L"SOCIETA'");
     return text;
 }
 
@@ -43,7 +66,7 @@ bool EndsInPN(const std::wstring &name)
 
 } // namespace
 
-std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, int suffixIndex)
+std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, ExternalSuffix suffix)
 {
     std::vector<std::wstring> kept;
     for (std::wstring &n : names) {
@@ -51,7 +74,7 @@ std::vector<std::wstring> FilterExternalNames(std::vector<std::wstring> names, i
         // that owner file holds no rows.
         if (n.starts_with(L"~$"))
             continue;
-        if (suffixIndex == 0 && EndsInPN(n))
+        if (suffix == kSuffixNessuno && EndsInPN(n))
             continue;
         kept.push_back(std::move(n));
     }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QShortcut>
 #include <QTimer>
 #include <QValidator>
@@ -65,8 +66,8 @@ TfrmMain::TfrmMain(QWidget *parent) : QMainWindow(parent), ui_(std::make_unique<
     grpFileType_->addButton(ui_->rgpFileType_2, kAccessoryWorkingTimes);
     grpFileType_->addButton(ui_->rgpFileType_3, kAccessoryUpdateDates);
     grpExternalType_ = new QButtonGroup(this);
-    grpExternalType_->addButton(ui_->rgpExternalType_0, 0);
-    grpExternalType_->addButton(ui_->rgpExternalType_1, 1);
+    grpExternalType_->addButton(ui_->rgpExternalType_0, kExternalClients);
+    grpExternalType_->addButton(ui_->rgpExternalType_1, kExternalUpdateDates);
 
     // A hidden step keeps its place, so the buttons below it never move under the pointer.
     for (QWidget *panel : {ui_->pnlStato1, ui_->pnlStato2, ui_->pnlStato3, ui_->pnlStato4}) {
@@ -112,8 +113,12 @@ void TfrmMain::ConnectHandlers()
             [this] { Guarded([this] { act01_FileSourceExecute(ui_->act01_FileSource); }); });
     connect(f.btnMainFile, &QPushButton::clicked, this,
             [this] { Guarded([this] { act01_FileSourceExecute(ui_->btnMainFile); }); });
-    connect(f.act02_Verify, &QAction::triggered, this,
-            [this] { Guarded([this] { act02_VerifyExecute(ui_->act02_Verify); }); });
+    connect(f.act02_Verify, &QAction::triggered, this, [this] {
+        Guarded([this] { act02_VerifyExecute(ui_->act02_Verify); });
+        // The window was closed while the run pumped its rows, and the user let the run stop.
+        if (host_->TakeCloseRequest())
+            close();
+    });
     connect(f.act03_Transform, &QAction::triggered, this,
             [this] { Guarded([this] { act03_TransformExecute(ui_->act03_Transform); }); });
     connect(f.act04_End, &QAction::triggered, this,
@@ -123,6 +128,14 @@ void TfrmMain::ConnectHandlers()
     // A list's close-up is the user's choice of an item (the same one included).
     connect(f.cboReportType, &QComboBox::activated, this, [this] { Guarded([this] { cboReportTypeCloseUp(); }); });
     connect(f.cboExternalExt, &QComboBox::activated, this, [this] { Guarded([this] { cboExternalExtCloseUp(); }); });
+    // The external files list shows what the page selects, whichever of the tank folder, the
+    // suffix and the extension the user changes (the extension may be typed too): the import
+    // runs what the list shows.
+    connect(f.cboExternalExt->lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { RefreshExternalFiles(); }); });
+    connect(f.cboExternalSuffix, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { RefreshExternalFiles(); }); });
+    connect(f.lbeExternalTank, &QLineEdit::textChanged, this, [this] { Guarded([this] { RefreshExternalFiles(); }); });
     connect(f.bntReportTypeReload, &QPushButton::clicked, this,
             [this] { Guarded([this] { bntReportTypeReloadClick(); }); });
     connect(f.chkCompetExt, &QCheckBox::toggled, this, [this] { Guarded([this] { chkCompetExtClick(); }); });
@@ -199,6 +212,19 @@ void TfrmMain::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!bStartUpAttempted)
         QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
+}
+
+// Closing the window while an import pumps its rows asks what the fourth step asks, through the
+// run: the run puts the question at its next row, and the window closes once the run has
+// stopped (the handler that started it does it) or stays when the user lets the run go on.
+void TfrmMain::closeEvent(QCloseEvent *event)
+{
+    if (host_ && host_->ImportBusy()) {
+        host_->RequestStopAndClose();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::changeEvent(QEvent *event)

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "accessory_file.h"
+#include "app/imports/import_kinds.h"
 #include "framework/orvdate.h"
 
 class QAction;
@@ -77,7 +77,7 @@ public:
     int SelectedAdempimentoID() const;
 
     // Radio groups: the index of the ticked button, -1 when none is; the accessory page's is an
-    // AccessoryFile.
+    // AccessoryFile, the external page's an ExternalFileKind.
     int FileTypeIndex() const;
     int ExternalTypeIndex() const;
     void SetFileTypeIndex(int i);
@@ -88,8 +88,6 @@ public:
 
     // --- state ------------------------------------------------------------------
     bool bFirstActivation = true;
-    // The update-dates import marks its rows "E" (the external files' type was picked).
-    bool bExternalMode = false;
     int nRefMonth = 0;
     ReportPageState reportPage;
     std::unique_ptr<OrvWinStepper> pStepper;
@@ -99,6 +97,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ConnectHandlers();
@@ -137,6 +136,9 @@ private:
     void rgpExternalTypeClick();
     void ChooseTankFolder();
     void ListExternalFiles();
+    // The external files list as the page selects it now: emptied, then listed when a type and a
+    // tank folder are there.
+    void RefreshExternalFiles();
 
     // --- report types -----------------------------------------------------------
     void bntReportTypeReloadClick();

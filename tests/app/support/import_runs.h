@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/imports/imports.h"
-#include "app/window/accessory_file.h"
+#include "app/imports/import_kinds.h"
 #include "framework/sqlite_dbutils.h"
 #include "platform/rtl/locale.h"
 #include "platform/rtl/text.h"
@@ -74,9 +74,11 @@ protected:
             return FeesImport(s, *db, host).ImportCompetenze();
         case kAccessoryWorkingTimes:
             return WorkingTimesImport(s, *db, host).ImportTempistica();
-        default:
+        case kAccessoryUpdateDates:
             return UpdateDatesImport(s, *db, host).ImportDateAggiornamento(true);
         }
+        ADD_FAILURE() << "no import for the accessory kind " << static_cast<int>(kind);
+        return false;
     }
 
     // What the database holds: its schema and every row of every table, in storage order.

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
 
@@ -14,6 +15,7 @@
 #include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
 #include "import_fixture.h"
+#include "window_rules.h"
 
 using ui::Answer;
 using Table = std::vector<std::vector<std::string>>;
@@ -92,6 +94,55 @@ TEST_F(ImportTest, StopRequestMidImportKeepsTheStoredRowsAndLocksTheWizardMeanwh
     EXPECT_TRUE(f->PageControl->isEnabled());
 }
 
+// Closing the window while an import runs asks what "Interrompi" asks. "No": the run goes on and
+// the window stays, also when the user stops the run afterwards. "Sì": the run stops as a stop
+// does (nothing of it kept, said in the memo and the log) and the window closes as at a normal
+// exit, which saves the settings.
+TEST_F(ImportTest, ClosingTheWindowDuringAnImportAsksFirst)
+{
+    f->chkCompetExt->setChecked(true);
+    form->show();
+    const std::wstring question = L"Interrompo l'elaborazione?";
+    int pumps = 0;
+
+    user.OnProcessMessages([&] {
+        if (++pumps == 1)
+            form->close();
+    });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::No, question);
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    const Table stored = Rows("SELECT Codice, Fatturato FROM Competenze ORDER BY rowid");
+    ASSERT_GT(stored.size(), 1u);
+
+    pumps = 0;
+    user.OnProcessMessages([&] {
+        if (++pumps == 1)
+            form->close();
+        else if (pumps == 2)
+            f->Control4->click(); // "Interrompi"
+    });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::No, question);
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, question);
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(MemoHas("Importazione interrotta dall'utente"));
+
+    f->udAnaMaxLen->setValue(77);
+    user.OnProcessMessages([&] { form->close(); });
+    user.ExpectBox(L"Richiesta di arresto rilevata", Answer::Yes, question);
+    RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+    user.OnProcessMessages({});
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Rows("SELECT Codice, Fatturato FROM Competenze ORDER BY rowid"), stored);
+    const std::string stop = "Importazione interrotta dall'utente: i dati già memorizzati non sono stati modificati";
+    EXPECT_EQ(MemoTail(1)[0], stop);
+    EXPECT_NE(Slurp(LogPath("IMP_Competenze")).find(stop), std::string::npos);
+    form.reset(); // the program ends
+    EXPECT_NE(Slurp(SettingsPath()).find("MAX_LEN=77\r\n"), std::string::npos);
+}
+
 TEST_F(ImportTest, FeesNeedTheirSetting)
 {
     user.ExpectBox(L"Errore!", Answer::Ok, L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
@@ -124,6 +175,137 @@ TEST_F(ImportTest, ExternalUpdateDatesFromThePage)
     EXPECT_EQ(form->pStepper->CurrentStep(), 2);
 }
 
+// The rows of the external files are marked "E" whatever the order in which the user fills in
+// the page; the rows of the one workbook imported from the accessory page never are.
+TEST_F(ImportTest, ExternalUpdateDatesAreMarkedWhateverTheOrderOfChoice)
+{
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
+    const fs::path tank = root / "tank";
+    fs::create_directories(tank);
+    for (const char *letter : {"A", "B"})
+        fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_est" + letter + ".xlsx",
+                      tank / (std::string(letter) + "PN.xlsx"));
+    const std::wstring folder = rtl::Widen(tank.string());
+    auto chooseTank = [&] {
+        user.QueueFolder(folder);
+        f->Control1->click();
+    };
+    struct {
+        const char *road;
+        std::function<void()> fill;
+    } roads[] = {
+        {"tipo, poi cartella", [&] { f->rgpExternalType_1->click(); chooseTank(); }},
+        {"cartella, poi tipo", [&] { chooseTank(); f->rgpExternalType_1->click(); }},
+        {"cartella scelta di nuovo", [&] { f->rgpExternalType_1->click(); chooseTank(); chooseTank(); }},
+        {"Reset Programma in mezzo", [&] { f->rgpExternalType_1->click(); f->Control3->click(); chooseTank(); }},
+    };
+    for (const auto &r : roads) {
+        SCOPED_TRACE(r.road);
+        RunAccessory(kAccessoryUpdateDates, Fixture("imp_date_estC.xlsx")); // re-creates the table
+        ASSERT_EQ(Rows("SELECT Codice, Esterno FROM DateAggiornamento"), (Table{{"00000031", ""}}));
+        f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+        f->cboExternalExt->setCurrentIndex(1); // XLSX
+        r.fill();
+        ASSERT_EQ(f->lbExternalFiles->count(), 2);
+        f->Control2->click();
+        EXPECT_EQ(Rows("SELECT Codice, Esterno FROM DateAggiornamento ORDER BY rowid"),
+                  (Table{{"00000031", ""}, {"00000011", "E"}, {"00000021", "E"}}));
+        EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    }
+}
+
+// The external files list always shows what the type, the suffix, the extension and the tank
+// folder select, whichever of them the user changed last, and the import runs what it shows: a
+// dates file never stays in the clients' list.
+TEST_F(ImportTest, TheExternalListFollowsEveryChoiceOnThePage)
+{
+    const std::string fx = std::getenv("ZT_FIXTURES");
+    const fs::path dir = root / "esterni", tank = dir / "serbatoio", other = dir / "altro";
+    fs::create_directories(tank);
+    fs::create_directories(other);
+    const fs::path general = dir / "Generale.xlsx";
+    fs::copy_file(fx + "/imp_generale.xlsx", general);
+    fs::copy_file(fx + "/imp_esterno_a.xlsx", tank / "ClientiA.xlsx");
+    fs::copy_file(fx + "/imp_esterno_b.xls", tank / "ClientiB.xls");
+    fs::copy_file(fx + "/imp_date_estA.xlsx", tank / "DateAlfaPN.xlsx");
+    fs::copy_file(fx + "/imp_esterno_b.xlsx", other / "ClientiC.xlsx");
+    auto listed = [&] {
+        QStringList names;
+        for (int i = 0; i < f->lbExternalFiles->count(); ++i)
+            names << f->lbExternalFiles->item(i)->text();
+        return names;
+    };
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(1); // XLSX
+    f->rgpExternalType_0->click();         // "Import Clienti"
+    f->cboExternalSuffix->setCurrentIndex(window_rules::kSuffixPN);
+    user.QueueFolder(rtl::Widen(tank.string()));
+    f->Control1->click();
+    ASSERT_EQ(f->tbMainFile->text().toStdString(), general.string());
+    EXPECT_EQ(listed(), QStringList{"DateAlfaPN"});
+    f->cboExternalSuffix->setCurrentIndex(window_rules::kSuffixNessuno);
+    EXPECT_EQ(listed(), QStringList{"ClientiA"});
+
+    // The extension typed and confirmed.
+    QLineEdit *ext = f->cboExternalExt->lineEdit();
+    ext->selectAll();
+    QTest::keyClicks(ext, "XLS");
+    QTest::keyClick(ext, Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList{"ClientiB"});
+    // Typed without confirming: not an item of the list, so nothing is listed, as the import would
+    // find nothing under that extension.
+    ext->selectAll();
+    QTest::keyClicks(ext, "XLSM");
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(ext, &leave);
+    EXPECT_EQ(listed(), QStringList{});
+    ext->selectAll();
+    QTest::keyClicks(ext, "XLSX");
+    QTest::keyClick(ext, Qt::Key_Return);
+    EXPECT_EQ(listed(), QStringList{"ClientiA"});
+
+    // Another tank folder typed in, then the first one again.
+    f->lbeExternalTank->setText(QString::fromStdString(other.string()));
+    EXPECT_EQ(listed(), QStringList{"ClientiC"});
+    f->lbeExternalTank->setText(QString::fromStdString(tank.string()));
+    EXPECT_EQ(listed(), QStringList{"ClientiA"});
+
+    f->Control2->click();
+    EXPECT_EQ(MemoTail(1)[0], "Files delle contabilità esterne 'ClientiA' importato regolarmente");
+}
+
+// After "Reset Programma" the external page runs what it shows: its type and tank folder stand,
+// and the import step is there again without choosing the folder anew.
+TEST_F(ImportTest, AfterResetTheExternalPageRunsWhatItShows)
+{
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
+    RunAccessory(kAccessoryUpdateDates, Fixture("imp_date_estC.xlsx"));
+    const fs::path tank = root / "tank";
+    fs::create_directories(tank);
+    fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_estA.xlsx", tank / "APN.xlsx");
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(1); // XLSX
+    f->rgpExternalType_1->click();
+    user.QueueFolder(rtl::Widen(tank.string()));
+    f->Control1->click();
+    f->Control2->click();
+    ASSERT_EQ(form->pStepper->CurrentStep(), 2);
+
+    // The external office sends its file again with a later date.
+    fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_date_estA_dopo.xlsx", tank / "APN.xlsx",
+                  fs::copy_options::overwrite_existing);
+    f->Control3->click(); // "Reset Programma"
+    EXPECT_TRUE(f->Control1->isEnabled());
+    ASSERT_TRUE(f->Control2->isEnabled());
+    f->Control2->click();
+    EXPECT_EQ(form->pStepper->CurrentStep(), 2);
+    EXPECT_EQ(Rows("SELECT Codice, Esterno, DataAggio FROM DateAggiornamento ORDER BY rowid"),
+              (Table{{"00000031", "", "2024-08-31"},
+                     {"00000011", "E", "2024-06-30"},
+                     {"00000011", "E", "2024-09-30"}}));
+}
+
 // The external clients append writes no table: the window lets it run without the database.
 TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
 {
@@ -149,7 +331,7 @@ TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
 
 // A run that fails, is refused or is stopped leaves every step usable, as a regular run leaves
 // "Reset Programma": the user chooses a file again, runs the step again or starts over, without
-// a detour through another page.
+// a detour through another page. Every refusal says why.
 TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
 {
     f->chkCompetExt->setChecked(true);
@@ -159,6 +341,34 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
         const char *what;
         std::function<void()> run;
     } cases[] = {
+        {"esterni senza tipo",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+             user.QueueFolder(rtl::Widen(tank.string()));
+             user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+             f->Control1->click();
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Non è stato selezionato il tipo di file da importare\r\n"
+                            L"Scegli 'Import Clienti' o 'Date Aggiornam. prima nota'");
+             f->Control2->click();
+         }},
+        {"accessori senza tipo",
+         [&] {
+             f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
+             form->SetFileTypeIndex(-1);
+             user.QueueFile(rtl::Widen(Fixture("imp_tempistica.xlsx").string()));
+             f->Control1->click();
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Non è stato selezionato il tipo di file da importare");
+             f->Control2->click();
+         }},
+        {"Competenze senza il flag",
+         [&] {
+             f->chkCompetExt->setChecked(false);
+             user.ExpectBox(L"Errore!", Answer::Ok,
+                            L"Il flag nelle impostazioni non prevede il caricamento delle competenze");
+             RunAccessory(kAccessoryFees, Fixture("imp_competenze.xlsx"));
+             f->chkCompetExt->setChecked(true);
+         }},
         {"report senza file sorgente",
          [&] {
              f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
@@ -228,8 +438,10 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
         EXPECT_EQ(user.PendingBoxes(), 0u);
         EXPECT_FALSE(form->Host().ImportBusy());
         EXPECT_NE(form->pStepper->CurrentStep(), 2); // the wizard did not go on
-        for (QPushButton *step : {f->Control1, f->Control2, f->Control3})
+        for (QPushButton *step : {f->Control1, f->Control2, f->Control3}) {
             EXPECT_TRUE(step->isEnabled()) << step->objectName().toStdString();
+            EXPECT_TRUE(step->isVisibleTo(form.get())) << step->objectName().toStdString();
+        }
     }
 
     // Straight from the last failure, the user chooses the right workbook and imports it.

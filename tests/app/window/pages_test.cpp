@@ -44,13 +44,11 @@ TEST_F(PagesTest, PageChangesResetTheWizard)
     EXPECT_EQ(f->act02_Verify->text(), QString("Importazione file 'Esterni'"));
     EXPECT_EQ(f->Control2->text(), QString("Importazione file 'Esterni'"));
 
-    // A type click marks the external mode; the next page change clears it.
+    // A type click picks the type's suffix and hides what the type does not need.
     f->rgpExternalType_1->click();
-    EXPECT_TRUE(form->bExternalMode);
     EXPECT_EQ(f->cboExternalSuffix->currentText(), QString("PN"));
     EXPECT_FALSE(f->tbMainFile->isVisibleTo(form.get()));
     f->PageControl->setCurrentIndex(TfrmMain::pgImportAux);
-    EXPECT_FALSE(form->bExternalMode);
 
     // Ctrl+Alt+Z moves to the next step; Ctrl+Z alone does nothing.
     EXPECT_FALSE(form->FormKeyDown(Qt::Key_Z, Qt::ControlModifier));
@@ -90,13 +88,13 @@ TEST_F(PagesTest, EveryStepKeepsItsPlace)
     form->hide();
 }
 
-TEST_F(PagesTest, StepOneWithoutFileKindHidesStepTwo)
+TEST_F(PagesTest, StepOneWithoutFileKindRunsNothing)
 {
     form->pStepper->GoTo(1);
     user.ExpectBox(L"Errore!", Answer::Ok, L"Non è stato selezionato il tipo di file da importare");
     f->act02_Verify->trigger();
-    EXPECT_FALSE(f->pnlStato3->isVisibleTo(form.get()));
-    EXPECT_FALSE(Enabled(*form, 2));
+    EXPECT_TRUE(f->pnlStato3->isVisibleTo(form.get()));
+    EXPECT_TRUE(Enabled(*form, 2));
 
     // "Competenze" without its setting runs nothing.
     form->pStepper->GoTo(1);

@@ -68,7 +68,6 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
 
     f->rgpExternalType_1->click(); // "Date Aggiornam. prima nota": suffix "PN"
     EXPECT_EQ(Listed(), (QStringList{"ClientiPN", "Clientipn"}));
-    EXPECT_TRUE(form->bExternalMode);
 
     f->cboExternalExt->setCurrentIndex(1);
     form->cboExternalExtCloseUp();

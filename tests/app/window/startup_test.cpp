@@ -13,6 +13,7 @@
 #include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
 #include "platform/rtl/text.h"
+#include "readonly_file.h"
 #include "ui_zt_interface_frm.h"
 #include "workdir_fixture.h"
 
@@ -63,8 +64,8 @@ TEST_F(StartUpTest, OpensTheDefaultWorkingFolder)
     EXPECT_EQ(f.StatusBar->currentMessage(), QString("Seleziona file sorgente"));
 
     ASSERT_EQ(f.cboReportType->count(), 3);
-    EXPECT_EQ(f.cboReportType->itemText(0), QString("CONTABILITA'ORDINARIA"));
-    EXPECT_EQ(f.cboReportType->itemText(2), QString("SOCIETA'SEMPLICE"));
+    EXPECT_EQ(f.cboReportType->itemText(0), QString("CONTABILITA' ORDINARIA"));
+    EXPECT_EQ(f.cboReportType->itemText(2), QString("SOCIETA' SEMPLICE"));
     EXPECT_EQ(f.cboScarta->count(), 3);
     f.cboReportType->setCurrentIndex(2);
     EXPECT_EQ(form.SelectedAdempimentoID(), 5);
@@ -78,6 +79,31 @@ TEST_F(StartUpTest, OpensTheDefaultWorkingFolder)
     form.FormActivate();
     EXPECT_EQ(f.cboReportType->count(), 3);
     EXPECT_EQ(user.Verify(), "");
+}
+
+// The office's database, used by the program before, that can now only be read (its permissions
+// taken away, say) opens all the same: the memo says so at once, since every run that writes
+// into it would fail.
+TEST_F(StartUpTest, AReadOnlyDatabaseIsSaidAtStartUp)
+{
+    Spit(SettingsPath(), kDefaults);
+    {
+        TfrmMain before;
+        before.FormActivate();
+        before.Form()->chkSaveOpt->setChecked(false);
+        ASSERT_EQ(before.Form()->memUser->toPlainText().split('\n').first(), QString("Database collegato"));
+    }
+    ReadOnlyFile guard(DatabasePath().string());
+    if (!guard.Made())
+        GTEST_SKIP() << "the database file cannot be made read-only here";
+    TfrmMain form;
+    form.FormActivate();
+    form.Form()->chkSaveOpt->setChecked(false);
+    EXPECT_FALSE(form.TerminationRequested());
+    EXPECT_TRUE(user.Boxes().empty());
+    EXPECT_EQ(form.Form()->memUser->toPlainText().split('\n').first(),
+              QString("Database collegato in sola lettura (il file non può essere modificato): "
+                      "le importazioni nel database e il report non possono essere eseguiti"));
 }
 
 TEST_F(StartUpTest, WithoutFoldersPatOneBoxAndTheEnd)

@@ -9,12 +9,22 @@ TEST(WindowRules, ReportTypesAsListed)
     struct {
         const wchar_t *stored, *shown;
     } cases[] = {
-        {L"CONTABILITA ORDINARIA", L"CONTABILITA'ORDINARIA"}, // the blank goes with the 12 characters
+        {L"CONTABILITA ORDINARIA", L"CONTABILITA' ORDINARIA"},
+        {L"CONTABILIT\u00C0 ORDINARIA", L"CONTABILITA' ORDINARIA"},
+        {L"CONTABILITA' ORDINARIA", L"CONTABILITA' ORDINARIA"},
+        {L"CONTABILITA\u2019 ORDINARIA", L"CONTABILITA' ORDINARIA"},
+        {L"CONTABILITA'ORDINARIA", L"CONTABILITA'ORDINARIA"},
+        {L"DICH. CONTABILITA  ORD.", L"DICH. CONTABILITA'  ORD."},
         {L"CONTABILITA'", L"CONTABILITA'"},
-        {L"Contabilita", L"Contabilita"},
-        {L"SOCIETA' SEMPLICE", L"SOCIETA' SEMPLICE"},
-        {L"SOCIETA SEMPLICE", L"SOCIETA'SEMPLICE"},
+        {L"CONTABILIT\u00C0", L"CONTABILITA'"},
         {L"CONTABILIT", L"CONTABILITA'"},
+        {L"CONTABILITA''", L"CONTABILITA''"},
+        {L"Contabilita", L"Contabilita"},
+        {L"CONTABILITA SOCIETA", L"CONTABILITA' SOCIETA"},
+        {L"SOCIETA' SEMPLICE", L"SOCIETA' SEMPLICE"},
+        {L"SOCIETA SEMPLICE", L"SOCIETA' SEMPLICE"},
+        {L"SOCIET\u00C0 SEMPLICE", L"SOCIETA' SEMPLICE"},
+        {L"SOCIETA", L"SOCIETA'"},
         {L"", L""},
     };
     for (auto &c : cases)
@@ -45,11 +55,11 @@ TEST(WindowRules, ExternalNamesBySuffix)
 {
     const std::vector<std::wstring> found = {L"ClientiPN", L"Clienti", L"Clientipn", L"ClientipN", L"~$Cliente01",
                                              L"~$ClientiPN", L"Pn", L"N", L"Clienti~$"};
-    EXPECT_EQ(FilterExternalNames(found, 0), (std::vector<std::wstring>{L"Clienti", L"N", L"Clienti~$"}));
+    EXPECT_EQ(FilterExternalNames(found, kSuffixNessuno), (std::vector<std::wstring>{L"Clienti", L"N", L"Clienti~$"}));
     const std::vector<std::wstring> all = {L"ClientiPN", L"Clienti", L"Clientipn", L"ClientipN", L"Pn", L"N",
                                            L"Clienti~$"};
-    EXPECT_EQ(FilterExternalNames(found, 1), all);
-    EXPECT_EQ(FilterExternalNames(found, -1), all);
+    EXPECT_EQ(FilterExternalNames(found, kSuffixPN), all);
+    EXPECT_EQ(FilterExternalNames(found, kNoSuffixSelected), all);
 }
 
 TEST(WindowRules, LastDayOfThePreviousMonth)
