@@ -294,7 +294,10 @@ bool Connection::Open(const std::string &path, const OpenOptions &options)
         return failOpen();
     const bool network = options.isNetworkFileSystem ? options.isNetworkFileSystem(path)
                                                      : IsOnNetworkFileSystem(path);
-    if (!network) {
+    if (ReadOnly()) {
+        // A file that can only be read keeps the journal it has: changing it is a write. It is
+        // read as it stands, and every write is refused (the caller asks ReadOnly()).
+    } else if (!network) {
         // Every statement commits on its own, so the log grows by a few pages a statement;
         // each checkpoint syncs the log and the file. Checkpointing every 10 000 pages (some
         // 40 MB with 4 kB pages) rather than SQLite's 1 000 keeps the log bounded and the

@@ -105,9 +105,10 @@ public:
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
 
-    // Opens an existing file for reading and writing; a missing file is never
-    // created. Sets the busy timeout and, unless the file lies on a network file
-    // system, journal_mode=WAL with synchronous=NORMAL. False with LastError().
+    // Opens an existing file for reading and writing (for reading only when it cannot be
+    // written: see ReadOnly); a missing file is never created. Sets the busy timeout and,
+    // unless the file lies on a network file system or cannot be written, journal_mode=WAL
+    // with synchronous=NORMAL. False with LastError().
     bool Open(const std::string &path, const OpenOptions &options = {});
     void Close();
     bool IsOpen() const { return db_ != nullptr; }

@@ -57,21 +57,27 @@ TEST_F(DbFile, OpensExistingFilesOnlyAndNeverCreatesOne)
 
 TEST_F(DbFile, AFileThatCannotBeWrittenOpensForReadingAndSaysSo)
 {
-    {
+    // A file this layer never opened keeps SQLite's own rollback journal, which a file that
+    // cannot be written cannot leave; one it opened before is in write-ahead-log mode.
+    for (bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore);
+        if (openedBefore) {
+            db::Connection conn;
+            ASSERT_TRUE(conn.Open(path_));
+            EXPECT_FALSE(conn.ReadOnly());
+        }
+        ReadOnlyFile guard(path_);
+        if (!guard.Made())
+            GTEST_SKIP() << "the file cannot be made read-only here";
         db::Connection conn;
-        ASSERT_TRUE(conn.Open(path_));
-        EXPECT_FALSE(conn.ReadOnly());
+        ASSERT_TRUE(conn.Open(path_)) << conn.LastError();
+        EXPECT_TRUE(conn.ReadOnly());
+        db::ResultSet rows;
+        EXPECT_TRUE(conn.Query("SELECT Name FROM t WHERE Id = 1", rows));
+        EXPECT_EQ(rows.At(0, 0).AsText(), "Rossi");
+        EXPECT_FALSE(conn.Execute("DELETE FROM t"));
+        EXPECT_EQ(conn.LastErrorCode(), SQLITE_READONLY);
     }
-    ReadOnlyFile guard(path_);
-    if (!guard.Made())
-        GTEST_SKIP() << "the file cannot be made read-only here";
-    db::Connection conn;
-    ASSERT_TRUE(conn.Open(path_)) << conn.LastError();
-    EXPECT_TRUE(conn.ReadOnly());
-    db::ResultSet rows;
-    EXPECT_TRUE(conn.Query("SELECT Name FROM t WHERE Id = 1", rows));
-    EXPECT_FALSE(conn.Execute("DELETE FROM t"));
-    EXPECT_EQ(conn.LastErrorCode(), SQLITE_READONLY);
 }
 
 TEST_F(DbFile, WriteAheadLogExceptOnNetworkFileSystems)
