@@ -37,7 +37,9 @@ bool ExternalClientsAppend::BeforeList()
     // A declined question or values below the data have been said already: the file did open.
     const bool declined = opening_ == Opening::Declined;
     if (!declined && opening_ != Opening::ValuesBelow)
-        ui::ShowError(L"Errore in apertura del file GENERALE_XXXX");
+        ui::ShowError(generalError_.empty() ? std::wstring(L"Errore in apertura del file GENERALE_XXXX")
+                                            : rtl::FormatW(L"Errore in apertura del file GENERALE_XXXX\r\nFile: %s\r\n%s",
+                                                           s_.generalPath.c_str(), generalError_.c_str()));
     const std::wstring line = declined ? L"Accodamento annullato dall'utente: il file 'Generale' non è stato modificato"
                                        : kNotAppended;
     LogLine(line, declined ? kInfo : kError);
@@ -97,8 +99,10 @@ bool ExternalClientsAppend::OpenGenerale()
         ui::ShowError(L"Creazione del Book GENERALE (originale) fallita");
         return false;
     }
-    if (!general_->LoadFile(path))
+    if (!general_->LoadFile(path)) {
+        generalError_ = general_->ErrorText();
         return false;
+    }
     generalSheet_ = general_->SheetAt(0);
     if (generalSheet_ == nullptr) {
         ui::ShowError(L"Errore in apertura del foglio ZERO del GENERALE_XXXX");

@@ -176,6 +176,7 @@ private:
         Declined,    // the user chose not to append after earlier appends
     };
     Opening opening_ = Opening::Opened;
+    std::wstring generalError_; // why the general workbook could not be loaded
     int dataEnd_ = 0;        // the row after the general workbook's data, as opened
     int fileFirstRow_ = 0;   // the row that took the first row of the file at hand
     std::vector<HeldEntry> held_;

@@ -97,6 +97,24 @@ TEST_P(ExternalAppendTest, RowsGoAfterTheDataMarkedAndTheWorkbookIsSavedOnce)
                                                 "Controlla il file LOG"}));
 }
 
+// A general workbook that cannot be loaded is named in the box with the loader's cause, and is
+// left as it was.
+TEST_P(ExternalAppendTest, AGeneralWorkbookThatCannotBeLoadedIsNamedWithItsCause)
+{
+    Prepare("imp_generale", {{"a", "imp_esterno_a"}});
+    Spit(general, "non sono una cartella di lavoro");
+    before = Slurp(general);
+    std::unique_ptr<SpreadsheetBook> probe(CreateBookForPath(rtl::Widen(general.string())));
+    ASSERT_FALSE(probe->LoadFile(rtl::Widen(general.string())));
+    user.ExpectBox(L"Errore!", Answer::Ok,
+                   L"Errore in apertura del file GENERALE_XXXX\r\nFile: " + rtl::Widen(general.string()) + L"\r\n" +
+                       probe->ErrorText());
+    EXPECT_FALSE(Append());
+    EXPECT_EQ(Slurp(general), before);
+    EXPECT_EQ(Memo(), (std::vector<std::string>{
+                          "Accodamento dei clienti esterni NON eseguito: il file 'Generale' non è stato modificato"}));
+}
+
 TEST_P(ExternalAppendTest, AllWorkbooksAppendedIsARegularRun)
 {
     Prepare("imp_generale", {{"a", "imp_esterno_a"}});
