@@ -1,5 +1,6 @@
 // The update-dates import: for each client code the date its books were last brought up to
 // date, into the table DateAggiornamento, from one workbook or from the external files list.
+#include "app/run/client_code.h"
 #include "framework/apex.h"
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
@@ -101,10 +102,10 @@ std::wstring UpdateDatesImport::RefusalOfRows(int inserted) const
 
 bool UpdateDatesImport::AlreadyStored(const std::wstring &code, const std::wstring &date)
 {
-    // Codes are compared as the report looks them up.
-    const std::string sql = rtl::Narrow(rtl::FormatW(
-        L"SELECT 1 FROM DateAggiornamento WHERE Codice='%s' COLLATE NOCASE AND DataAggio='%s' LIMIT 1",
-        QuoteSqlText(code).c_str(), QuoteSqlText(date).c_str()));
+    // Codes are compared as the report looks them up: a code of digits by the number it writes.
+    const std::string sql = rtl::Narrow(rtl::FormatW(L"SELECT 1 FROM DateAggiornamento WHERE %s AND DataAggio='%s' LIMIT 1",
+                                                     run::ClientCodeCondition(L"Codice", code).c_str(),
+                                                     QuoteSqlText(date).c_str()));
     db::ResultSet rows;
     if (!db_->Connection().Query(sql, rows))
         return false; // the INSERT that follows meets the same fault and says it

@@ -180,6 +180,9 @@ private:
     void MarkNotFound(const std::wstring &name);
     bool WriteCompetence(const Subject &subject);
     bool WriteUpdateDate();
+    // The dates stored for the row's client, however many leading zeros each workbook wrote its
+    // code with; false after a failed statement (its box shown).
+    bool UpdateDatesOfRow(std::vector<std::wstring> &dates);
     void WriteMarks(const Subject &subject);
     bool WriteTimes(const Subject &subject);
     void WriteSpecificTime();
@@ -205,7 +208,10 @@ private:
     bool succeeded_ = false;
     bool lookupFailed_ = false;  // a lookup statement failed: the run fails
     std::optional<SharedKeys> sharedKeys_;
-    std::set<std::wstring> datesSaid_;  // codes whose several update dates the log has told
+    // The update dates by client (ClientCodeKey of the stored code), read once a run when first
+    // needed, and the clients whose several dates the log has told.
+    std::optional<std::unordered_map<std::wstring, std::vector<std::wstring>>> updateDates_;
+    std::set<std::wstring> datesSaid_;
     std::wstring outputPath_;
 };
 

@@ -116,6 +116,7 @@ bool ReportRun::DistributeRows()
 {
     collabs_.clear();
     lookupFailed_ = false;
+    updateDates_.reset();
     datesSaid_.clear();
     int progressMax = nRowLimit;
     Progress(0, progressMax);
@@ -231,24 +232,41 @@ bool ReportRun::WriteCompetence(const Subject &subject)
     return true;
 }
 
+bool ReportRun::UpdateDatesOfRow(std::vector<std::wstring> &dates)
+{
+    dates.clear();
+    if (!updateDates_) {
+        // One read of the table serves every row: the codes compare as clients' codes do
+        // ("000902" written by the dates workbook is the report's 902), which no index can.
+        if (!RunSql(fmt::format(L"SELECT Codice, DataAggio FROM {}", L"DateAggiornamento"), 1)) {
+            Fail(L"Query di ricerca Codice Cliente sul file date errata",
+                 fmt::format(L"Riga {}: Query di ricerca Codice Cliente sul file date errata", nRow + 1));
+            return false;
+        }
+        updateDates_.emplace();
+        db::DataSet *ds = db_.ActiveDataSet();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (!ds->Fields(0).IsNull())
+                (*updateDates_)[run::ClientCodeKey(ds->Fields(0).AsWideString())].push_back(
+                    ds->Fields(1).AsWideString());
+    }
+    if (auto found = updateDates_->find(run::ClientCodeKey(sRowCode)); found != updateDates_->end())
+        dates = found->second;
+    return true;
+}
+
 bool ReportRun::WriteUpdateDate()
 {
     if (colPrimaNota < 0)
         return true;
-    std::wstring sql = fmt::format(L"SELECT DataAggio FROM {} WHERE Codice='{}' COLLATE NOCASE",
-                                   L"DateAggiornamento", QuoteSqlText(sRowCode));
-    if (!RunSql(sql, 1)) {
-        Fail(L"Query di ricerca Codice Cliente sul file date errata",
-             fmt::format(L"Riga {}: Query di ricerca Codice Cliente sul file date errata", nRow + 1));
+    std::vector<std::wstring> texts;
+    if (!UpdateDatesOfRow(texts))
         return false;
-    }
     // The external files add their dates after the office's own, so a client may have several:
     // its books are up to date to the most recent. A text that is no date is passed over.
     OrvDate latest;
     int dates = 0;
-    db::DataSet *ds = db_.ActiveDataSet();
-    for (ds->First(); !ds->Eof(); ds->Next()) {
-        const std::wstring text = ds->Fields(0).AsWideString();
+    for (const std::wstring &text : texts) {
         OrvDate date;
         if (text.empty() || !date.ParseMaskW(text.c_str(), L"AAAA-MM-GG") || !date.IsValid())
             continue;
@@ -261,7 +279,7 @@ bool ReportRun::WriteUpdateDate()
     }
     pSheet->StoreNumber(nRow, colPrimaNota, book_->SerialFromDate(latest.Year(), latest.Month(), latest.Day()),
                         fmtDate);
-    if (dates > 1 && datesSaid_.insert(run::NoCaseFolded(sRowCode)).second)
+    if (dates > 1 && datesSaid_.insert(run::ClientCodeKey(sRowCode)).second)
         host_.Log(run::kWarning,
                   fmt::format(L"(W){}: {} date di aggiornamento nella tabella DateAggiornamento: scritta la più "
                               L"recente ({})",

@@ -78,6 +78,14 @@ bool SameClientCode(std::wstring_view a, std::wstring_view b)
     return NoCaseFolded(a) == NoCaseFolded(b);
 }
 
+std::wstring ClientCodeKey(std::wstring_view code)
+{
+    // A letter before each kind keeps a number's digits apart from a text code that reads alike.
+    if (DigitsAlone(code))
+        return L"N" + std::wstring(WithoutLeadingZeros(code));
+    return L"T" + NoCaseFolded(code);
+}
+
 std::wstring ClientCodeCondition(std::wstring_view column, std::wstring_view code)
 {
     std::wstring col(column);

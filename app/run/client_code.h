@@ -33,6 +33,10 @@ std::wstring NoCaseFolded(std::wstring_view text);
 // COLLATE NOCASE compares it.
 bool SameClientCode(std::wstring_view a, std::wstring_view b);
 
+// The text by which SameClientCode compares: two codes name the same client exactly when their
+// keys are equal (for looking codes up in a map).
+std::wstring ClientCodeKey(std::wstring_view code);
+
 // The same comparison as an SQL condition, in parentheses: the column (a name the caller
 // writes, such as "Codice" or "Tempistica.Codice") against a code, and one column against
 // another. A NULL column matches no code.

@@ -127,6 +127,14 @@ TEST_F(ExternalDatesTest, AFileGivenTwiceAddsNothingTwice)
     EXPECT_EQ(Rows("SELECT Codice, DataAggio FROM DateAggiornamento WHERE Codice = '00000011' ORDER BY rowid"),
               (Table{{"00000011", "2024-06-30"}, {"00000011", "2024-09-30"}}));
     EXPECT_FALSE(MemoHas("già present"));
+
+    // The date stored under the code as another workbook wrote it, with its own padding, is the
+    // same client's date.
+    Exec("DELETE FROM DateAggiornamento; INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('0011', '2024-06-30');");
+    host.memo.clear();
+    EXPECT_TRUE(RunList(PrepareList({{"e", "imp_date_estA"}})));
+    EXPECT_EQ(Rows("SELECT Codice, DataAggio FROM DateAggiornamento"), (Table{{"0011", "2024-06-30"}}));
+    EXPECT_TRUE(MemoHas("'ePN': 1 riga già presente"));
 }
 
 // The external files add to the table as it stands: its unique key leaves out a code already

@@ -409,11 +409,13 @@ TEST_F(ReportFaults, NamesakesGetOnlyTheirOwnFigures)
 
 // A client's update dates, when the external files added a later one: the most recent is written
 // on each of its rows, and the log says so once per client, without a box; a text that is no date
-// is passed over, and a client without a valid date gets "no data".
+// is passed over, and a client without a valid date gets "no data". A code of digits finds its
+// dates however many leading zeros each workbook wrote it with.
 TEST_F(ReportFaults, TheMostRecentUpdateDateIsWritten)
 {
+    // The later date came from a workbook that writes the code as a text with its own padding.
     Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00001234', '2024-01-31'), "
-        "('00001234', '2024-12-31'), ('00001234', '2025-02-30'), ('Y', '2023-05-31'), ('y', '2022-01-01'), "
+        "('001234', '2024-12-31'), ('00001234', '2025-02-30'), ('Y', '2023-05-31'), ('y', '2022-01-01'), "
         "('X', 'non è una data')");
     settings_.withUpdateDates = true;
     ReportRun run(settings_, *db_, *host_);
