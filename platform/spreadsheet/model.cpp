@@ -115,6 +115,40 @@ void Sheet::EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2)
     }
 }
 
+void Sheet::RemoveRows(uint32_t first, uint32_t last)
+{
+    const uint32_t n = last - first + 1;
+    auto from = std::lower_bound(rows.begin(), rows.end(), first, rowLess);
+    auto to = std::lower_bound(from, rows.end(), last + 1, rowLess);
+    for (auto it = from; it != to; ++it)
+        for (const Cell &c : it->cells)
+            removed(c.col);
+    // The used rows' bounds: kept when above the removed rows, moved up with the rows below
+    // them, else the nearest row with cells on their side.
+    if (cells_ != 0) {
+        if (firstRow_ > last) {
+            firstRow_ -= n;
+        } else if (firstRow_ >= first) {
+            auto it = to;
+            while (it->cells.empty())
+                ++it;
+            firstRow_ = it->index - n;
+        }
+        if (rowLimit_ > last + 1) {
+            rowLimit_ -= n;
+        } else if (rowLimit_ > first) {
+            auto it = from;
+            do
+                --it;
+            while (it->cells.empty());
+            rowLimit_ = it->index + 1;
+        }
+    }
+    auto moved = rows.erase(from, to);
+    for (; moved != rows.end(); ++moved)
+        moved->index -= n;
+}
+
 void Sheet::RowsReplaced()
 {
     perColumn_.clear();
@@ -396,17 +430,7 @@ bool Book::RemoveRows(Sheet &sheet, uint32_t first, uint32_t last, std::string &
         return false;
     }
     uint32_t n = last - first + 1;
-    std::vector<Row> kept;
-    kept.reserve(sheet.rows.size());
-    for (Row &r : sheet.rows) {
-        if (r.index >= first && r.index <= last)
-            continue;
-        if (r.index > last)
-            r.index -= n;
-        kept.push_back(std::move(r));
-    }
-    sheet.rows = std::move(kept);
-    sheet.RowsReplaced();
+    sheet.RemoveRows(first, last);
     std::vector<Range> merges;
     for (Range m : sheet.merges) {
         if (m.firstRow >= first && m.lastRow <= last)

@@ -128,6 +128,8 @@ public:
     void Erase(uint32_t row, uint32_t col);
     // Removes the cells of rows r1..r2, columns c1..c2.
     void EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2);
+    // Removes rows first..last, settings included; the rows below move up.
+    void RemoveRows(uint32_t first, uint32_t last);
     // After `rows` was filled or rearranged other than through the methods above.
     void RowsReplaced();
     uint32_t AddFormula(Formula f);               // returns the value for Cell::formula

@@ -223,6 +223,76 @@ TEST(SpreadsheetModel, UsedRangeStaysExactAcrossEdits)
     }
 }
 
+// The sheet's cells and hidden rows as a user reads them, rows counted from 1: "B2=text",
+// "C3=12.5", "D4=_" for a blank, "h5" for a hidden row.
+std::string Contents(SpreadsheetSheet *s, int rows, int cols)
+{
+    std::string out;
+    for (int r = 0; r < rows; ++r) {
+        if (s->IsRowHidden(r))
+            out += " h" + std::to_string(r + 1);
+        for (int c = 0; c < cols; ++c) {
+            std::string value;
+            switch (s->KindOfCell(r, c)) {
+            case CELLKIND_EMPTY: continue;
+            case CELLKIND_NUMBER: value = std::to_string(s->NumberOfCell(r, c)); break;
+            case CELLKIND_TEXT: value = rtl::Narrow(s->TextOfCell(r, c)); break;
+            case CELLKIND_BLANK: value = "_"; break;
+            default: value = "?"; break;
+            }
+            while (value.find('.') != std::string::npos && (value.back() == '0' || value.back() == '.'))
+                value.pop_back();
+            out += " " + rtl::Narrow(std::wstring(1, static_cast<wchar_t>(L'A' + c))) + std::to_string(r + 1) + "=" + value;
+        }
+    }
+    return out.empty() ? out : out.substr(1);
+}
+
+TEST(SpreadsheetModel, RemovedRowsLeaveTheUsedRangeOfTheCellsThatStay)
+{
+    // Row 1 holds nothing, row 4 and row 10 are hidden without cells, E7 is the only cell of the
+    // last used column and row 9 the last used row.
+    const std::string before = "A2=a B2=1 C3=_ h4 B5=m A7=2 E7=e B9=z h10";
+    const struct {
+        int first, last;  // 0-based, as RemoveRowsAt takes them
+        std::string after;
+        int firstRow, firstColumn, rowLimit, columnLimit;
+    } cases[] = {
+        {0, 0, "A1=a B1=1 C2=_ h3 B4=m A6=2 E6=e B8=z h9", 0, 0, 8, 5},   // above every cell
+        {1, 1, "C2=_ h3 B4=m A6=2 E6=e B8=z h9", 1, 0, 8, 5},             // the first used row
+        {0, 2, "h1 B2=m A4=2 E4=e B6=z h7", 1, 0, 6, 5},                  // the top, to a hidden row
+        {4, 4, "A2=a B2=1 C3=_ h4 A6=2 E6=e B8=z h9", 1, 0, 8, 5},        // the middle
+        {6, 6, "A2=a B2=1 C3=_ h4 B5=m B8=z h9", 1, 0, 8, 3},             // the last used column's cell
+        {8, 8, "A2=a B2=1 C3=_ h4 B5=m A7=2 E7=e h9", 1, 0, 7, 5},        // the last used row
+        {7, 9, "A2=a B2=1 C3=_ h4 B5=m A7=2 E7=e", 1, 0, 7, 5},           // the end, hidden row too
+        {5, 12, "A2=a B2=1 C3=_ h4 B5=m", 1, 0, 5, 3},                    // from the middle past the end
+        {1, 6, "B3=z h4", 2, 1, 3, 2},                                    // all but the last used row
+        {0, 9, "", 0, 0, 0, 0},                                           // every row
+        {10, 20, before, 1, 0, 9, 5},                                     // below every row
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "rows " << c.first << ".." << c.last);
+        auto book = newXlsx();
+        SpreadsheetSheet *s = book->InsertSheetAt(0, L"Dati");
+        s->StoreText(1, 0, L"a");
+        s->StoreNumber(1, 1, 1);
+        s->StoreBlank(2, 2, book->NewFormat());
+        s->HideRowAt(3);
+        s->StoreText(4, 1, L"m");
+        s->StoreNumber(6, 0, 2);
+        s->StoreText(6, 4, L"e");
+        s->StoreText(8, 1, L"z");
+        s->HideRowAt(9);
+        ASSERT_EQ(Contents(s, 12, 7), before);
+        ASSERT_TRUE(s->RemoveRowsAt(c.first, c.last));
+        EXPECT_EQ(Contents(s, 12, 7), c.after);
+        EXPECT_EQ(s->FirstUsedRow(), c.firstRow);
+        EXPECT_EQ(s->FirstUsedColumn(), c.firstColumn);
+        EXPECT_EQ(s->RowLimit(), c.rowLimit);
+        EXPECT_EQ(s->ColumnLimit(), c.columnLimit);
+    }
+}
+
 TEST(SpreadsheetModel, FormatsAndFontsBelongToTheBook)
 {
     auto book = newXlsx();
