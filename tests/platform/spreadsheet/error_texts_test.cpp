@@ -55,6 +55,66 @@ TEST(ErrorTexts, ALoadThatFailsSaysWhyInItalian)
     fs::remove_all(dir);
 }
 
+TEST(ErrorTexts, AFileIsRefusedForWhatItsBytesAreWhateverItsName)
+{
+    // Each kind of bytes under names of either kind and of neither: one refusal for all of them,
+    // and a workbook read as what it is.
+    using Kind = SpreadsheetBook::Kind;
+    auto dir = testutil::ScratchDir("error_texts_bytes");
+    fs::create_directories(dir / "Export xlsx");
+    const std::string xls = testutil::ReadFile(testutil::Fixture("xls_values.xls"));
+    const std::string xlsx = testutil::ReadFile(testutil::Fixture("xlsx_kinds.xlsx"));
+    auto fixture = [](const char *name) { return testutil::ReadFile(testutil::Fixture(name)); };
+    const char *const noWorkbook = "il file è un archivio zip ma non una cartella di lavoro .xlsx";
+    const char *const neither = "il file non è una cartella di lavoro .xls o .xlsx";
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *cause;  // "" for a workbook, read as `kind`
+        Kind kind;
+    } cases[] = {
+        {"an .xls workbook", xls, "", Kind::Xls},
+        {"an .xlsx workbook", xlsx, "", Kind::Xlsx},
+        {"a word-processing document's package", fixture("zip_document.xlsx"), noWorkbook, Kind::Xlsx},
+        {"a zip archive of a text file", fixture("zip_plain.xlsx"), noWorkbook, Kind::Xlsx},
+        {"an .xlsx workbook cut in half", xlsx.substr(0, xlsx.size() / 2),
+         "archivio zip danneggiato o troncato (non è un archivio zip)", Kind::Xlsx},
+        {"a password-protected workbook", fixture("encrypted_package.xlsx"),
+         "il file è un documento protetto da password (cifrato)", Kind::Xlsx},
+        {"a compound file without a workbook", fixture("compound_without_workbook.xls"),
+         "Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel", Kind::Xls},
+        {"an .xls workbook cut after its header", xls.substr(0, 512),
+         "Il file composto OLE2 è danneggiato o troncato: il suo indice non si legge", Kind::Xls},
+        {"an Excel 2.x workbook", std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8),
+         "Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003", Kind::Xls},
+        {"text", "Cliente;Importo\n", neither, Kind::Xls},
+        {"an empty file", "", neither, Kind::Xls},
+        {"the first bytes of an .xls workbook", xls.substr(0, 4), neither, Kind::Xls},
+        {"the first bytes of an .xlsx workbook", xlsx.substr(0, 3), neither, Kind::Xls},
+    };
+    for (const auto &c : cases) {
+        for (const char *name : {"libro.xls", "libro.xlsx", "libro.txt", "Export xlsx/libro"}) {
+            SCOPED_TRACE(testing::Message() << c.what << " named " << name);
+            const fs::path path = dir / name;
+            testutil::WriteFile(path, c.bytes);
+            const std::wstring wide = rtl::Widen(path.string());
+            SpreadsheetBookPtr book(CreateBookForPath(wide)), reading(CreateBookForPath(wide));
+            ASSERT_TRUE(book && reading);
+            if (!*c.cause) {
+                EXPECT_EQ(book->BookKind(), c.kind);
+                EXPECT_TRUE(book->LoadFile(wide)) << rtl::Narrow(book->ErrorText());
+                EXPECT_TRUE(reading->LoadFileForReading(wide)) << rtl::Narrow(reading->ErrorText());
+                continue;
+            }
+            EXPECT_FALSE(book->LoadFile(wide));
+            EXPECT_EQ(rtl::Narrow(book->ErrorText()), "Impossibile leggere il file \"" + path.string() + "\": " + c.cause);
+            EXPECT_FALSE(reading->LoadFileForReading(wide));
+            EXPECT_EQ(reading->ErrorText(), book->ErrorText());
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(ErrorTexts, ASaveThatFailsSaysWhyInItalian)
 {
     auto dir = testutil::ScratchDir("error_texts_save");
