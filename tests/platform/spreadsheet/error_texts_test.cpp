@@ -57,11 +57,11 @@ TEST(ErrorTexts, ALoadThatFailsSaysWhyInItalian)
 
 TEST(ErrorTexts, AFileIsRefusedForWhatItsBytesAreWhateverItsName)
 {
-    // Each kind of bytes under names of either kind and of neither: one refusal for all of them,
-    // and a workbook read as what it is.
-    using Kind = SpreadsheetBook::Kind;
+    // Each kind of bytes under names of either kind, of neither and with a control character:
+    // one refusal for all of them; a workbook is read as what it is.
     auto dir = testutil::ScratchDir("error_texts_bytes");
     fs::create_directories(dir / "Export xlsx");
+    const char *const names[] = {"libro.xls", "libro.xlsx", "libro.txt", "Export xlsx/libro", "libro\x01.xls"};
     const std::string xls = testutil::ReadFile(testutil::Fixture("xls_values.xls"));
     const std::string xlsx = testutil::ReadFile(testutil::Fixture("xlsx_kinds.xlsx"));
     auto fixture = [](const char *name) { return testutil::ReadFile(testutil::Fixture(name)); };
@@ -70,46 +70,56 @@ TEST(ErrorTexts, AFileIsRefusedForWhatItsBytesAreWhateverItsName)
     const struct {
         const char *what;
         std::string bytes;
-        const char *cause;  // "" for a workbook, read as `kind`
-        Kind kind;
-    } cases[] = {
-        {"an .xls workbook", xls, "", Kind::Xls},
-        {"an .xlsx workbook", xlsx, "", Kind::Xlsx},
-        {"a word-processing document's package", fixture("zip_document.xlsx"), noWorkbook, Kind::Xlsx},
-        {"a zip archive of a text file", fixture("zip_plain.xlsx"), noWorkbook, Kind::Xlsx},
+        const char *cause;
+    } refused[] = {
+        {"a word-processing document's package", fixture("zip_document.xlsx"), noWorkbook},
+        {"a zip archive of a text file", fixture("zip_plain.xlsx"), noWorkbook},
         {"an .xlsx workbook cut in half", xlsx.substr(0, xlsx.size() / 2),
-         "archivio zip danneggiato o troncato (non è un archivio zip)", Kind::Xlsx},
+         "archivio zip danneggiato o troncato (non è un archivio zip)"},
         {"a password-protected workbook", fixture("encrypted_package.xlsx"),
-         "il file è un documento protetto da password (cifrato)", Kind::Xlsx},
+         "il file è un documento protetto da password (cifrato)"},
         {"a compound file without a workbook", fixture("compound_without_workbook.xls"),
-         "Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel", Kind::Xls},
+         "Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel"},
         {"an .xls workbook cut after its header", xls.substr(0, 512),
-         "Il file composto OLE2 è danneggiato o troncato: il suo indice non si legge", Kind::Xls},
+         "Il file composto OLE2 è danneggiato o troncato: il suo indice non si legge"},
         {"an Excel 2.x workbook", std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8),
-         "Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003", Kind::Xls},
-        {"text", "Cliente;Importo\n", neither, Kind::Xls},
-        {"an empty file", "", neither, Kind::Xls},
-        {"the first bytes of an .xls workbook", xls.substr(0, 4), neither, Kind::Xls},
-        {"the first bytes of an .xlsx workbook", xlsx.substr(0, 3), neither, Kind::Xls},
+         "Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003"},
+        {"text", "Cliente;Importo\n", neither},
+        {"an empty file", "", neither},
+        {"the first bytes of an .xls workbook", xls.substr(0, 4), neither},
+        {"the first bytes of an .xlsx workbook", xlsx.substr(0, 3), neither},
     };
-    for (const auto &c : cases) {
-        for (const char *name : {"libro.xls", "libro.xlsx", "libro.txt", "Export xlsx/libro"}) {
+    for (const auto &c : refused) {
+        for (const char *name : names) {
             SCOPED_TRACE(testing::Message() << c.what << " named " << name);
             const fs::path path = dir / name;
             testutil::WriteFile(path, c.bytes);
             const std::wstring wide = rtl::Widen(path.string());
             SpreadsheetBookPtr book(CreateBookForPath(wide)), reading(CreateBookForPath(wide));
             ASSERT_TRUE(book && reading);
-            if (!*c.cause) {
-                EXPECT_EQ(book->BookKind(), c.kind);
-                EXPECT_TRUE(book->LoadFile(wide)) << rtl::Narrow(book->ErrorText());
-                EXPECT_TRUE(reading->LoadFileForReading(wide)) << rtl::Narrow(reading->ErrorText());
-                continue;
-            }
             EXPECT_FALSE(book->LoadFile(wide));
-            EXPECT_EQ(rtl::Narrow(book->ErrorText()), "Impossibile leggere il file \"" + path.string() + "\": " + c.cause);
+            std::string quoted = path.string();
+            if (const size_t control = quoted.find('\x01'); control != std::string::npos)
+                quoted.replace(control, 1, "\\x01");
+            EXPECT_EQ(rtl::Narrow(book->ErrorText()), "Impossibile leggere il file \"" + quoted + "\": " + c.cause);
             EXPECT_FALSE(reading->LoadFileForReading(wide));
             EXPECT_EQ(reading->ErrorText(), book->ErrorText());
+        }
+    }
+    const struct {
+        std::string bytes;
+        SpreadsheetBook::Kind kind;
+    } workbooks[] = {{xls, SpreadsheetBook::Kind::Xls}, {xlsx, SpreadsheetBook::Kind::Xlsx}};
+    for (const auto &w : workbooks) {
+        for (const char *name : names) {
+            SCOPED_TRACE(testing::Message() << "a workbook of kind " << static_cast<int>(w.kind) << " named " << name);
+            const fs::path path = dir / name;
+            testutil::WriteFile(path, w.bytes);
+            const std::wstring wide = rtl::Widen(path.string());
+            SpreadsheetBookPtr book(CreateBookForPath(wide)), reading(CreateBookForPath(wide));
+            EXPECT_EQ(book->BookKind(), w.kind);
+            EXPECT_TRUE(book->LoadFile(wide)) << rtl::Narrow(book->ErrorText());
+            EXPECT_TRUE(reading->LoadFileForReading(wide)) << rtl::Narrow(reading->ErrorText());
         }
     }
     fs::remove_all(dir);
