@@ -1,15 +1,23 @@
 #pragma once
 // A file format's loader and saver over the shared model. One per workbook kind.
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/spreadsheet/model.h"
 
 namespace spreadsheet {
 
+// What a file's bytes are to a back end: its own (a workbook of its kind, good or damaged), the
+// encrypted package of a password-protected workbook, which no back end reads, or not its own.
+enum class FileClaim { NotMine, Mine, EncryptedPackage };
+
 class Backend {
 public:
     virtual ~Backend() = default;
+    // Tells from the file's first bytes (`head`, up to 8) and, for a container of its own, from
+    // the container's directory, whatever the file's name. Never throws.
+    virtual FileClaim ClaimOf(const std::string &path, std::span<const unsigned char> head) const = 0;
     // Fills `book`, a fresh Book, from the file at `path` (UTF-8). On failure returns false with an
     // Italian error text; the caller then throws `book` away.
     virtual bool Load(const std::string &path, Book &book, std::string &error) = 0;

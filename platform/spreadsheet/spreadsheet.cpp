@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/rtl/errortext.h"
 #include "platform/rtl/filereplace.h"
 #include "platform/rtl/text.h"
-#include "platform/spreadsheet/file_signature.h"
 #include "platform/spreadsheet/formula.h"
-#include "platform/spreadsheet/xls/compound_file.h"
 
 using spreadsheet::Cell;
 
@@ -472,7 +469,7 @@ void dropRoundTripState(spreadsheet::Book &book)
     std::vector<spreadsheet::NativeBlob>().swap(book.native);
     for (auto &sheet : book.sheets) {
         std::vector<spreadsheet::NativeBlob>().swap(sheet->native);
-        for (spreadsheet::Row &r : sheet->rows)
+        for (spreadsheet::Row &r : sheet->Rows())
             std::string().swap(r.native);
         for (auto &[index, column] : sheet->columns)
             std::string().swap(column.native);
@@ -480,6 +477,37 @@ void dropRoundTripState(spreadsheet::Book &book)
             std::string().swap(f.native);
     }
 }
+
+// What a file's bytes are, as the back ends claim them: a workbook of either kind (good or
+// damaged), the encrypted package of a password-protected workbook, or neither kind; Unreadable
+// when the file cannot be read at all (missing, a folder, not allowed), which a loader tells in
+// the system's terms.
+enum class FileBytes { Unreadable, Xls, Xlsx, EncryptedPackage, Neither };
+
+FileBytes WhatFileIs(const std::string &path)
+{
+    unsigned char head[8] = {};
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return FileBytes::Unreadable;
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    const bool failed = std::ferror(f) != 0;  // a folder, for one
+    std::fclose(f);
+    if (failed)
+        return FileBytes::Unreadable;
+    using spreadsheet::FileClaim;
+    const std::span<const unsigned char> bytes(head, got);
+    const FileClaim xlsx = spreadsheet::MakeXlsxBackend()->ClaimOf(path, bytes);
+    if (xlsx == FileClaim::Mine)
+        return FileBytes::Xlsx;
+    const FileClaim xls = spreadsheet::MakeXlsBackend()->ClaimOf(path, bytes);
+    if (xls == FileClaim::Mine)
+        return FileBytes::Xls;
+    if (xls == FileClaim::EncryptedPackage || xlsx == FileClaim::EncryptedPackage)
+        return FileBytes::EncryptedPackage;
+    return FileBytes::Neither;
+}
+
 } // namespace
 
 bool SpreadsheetBook::LoadFile(const std::wstring &path) { return load(path, false); }
@@ -499,13 +527,22 @@ bool SpreadsheetBook::load(const std::wstring &path, bool forReading)
     fresh->forReading = forReading;
     std::string error;
     bool ok = false;
-    try {
-        ok = backend_->Load(p, *fresh, error);
-    } catch (const std::bad_alloc &) {
-        error = "Memoria insufficiente per leggere il file";
-    } catch (const std::exception &) {
-        // The back ends fail with texts of their own; anything else is the library's English.
-        error = "errore imprevisto durante la lettura";
+    // Bytes that no back end reads are refused by what they are, whatever the file's name; a
+    // file of the other kind is left to this book's back end, which says what the file is not.
+    const FileBytes bytes = WhatFileIs(p);
+    if (bytes == FileBytes::EncryptedPackage) {
+        error = "il file è un documento protetto da password (cifrato)";
+    } else if (bytes == FileBytes::Neither) {
+        error = "il file non è una cartella di lavoro .xls o .xlsx";
+    } else {
+        try {
+            ok = backend_->Load(p, *fresh, error);
+        } catch (const std::bad_alloc &) {
+            error = "Memoria insufficiente per leggere il file";
+        } catch (const std::exception &) {
+            // The back ends fail with texts of their own; anything else is the library's English.
+            error = "errore imprevisto durante la lettura";
+        }
     }
     if (!ok) {
         SetError("Impossibile leggere il file \"" + p + "\": " + (error.empty() ? "errore sconosciuto" : error));
@@ -673,26 +710,15 @@ SpreadsheetBook *CreateXlsxBook() { return new SpreadsheetBook(SpreadsheetBook::
 
 std::optional<SpreadsheetBook::Kind> KindOfWorkbookFile(const std::wstring &path)
 {
-    const std::string p = rtl::Narrow(path);
-    unsigned char head[8] = {};
-    size_t got = 0;
-    if (std::FILE *f = std::fopen(p.c_str(), "rb")) {
-        got = std::fread(head, 1, sizeof head, f);
-        std::fclose(f);
-    }
-    // A zip archive starts with a local file header, or, holding nothing, with its end record.
-    static const unsigned char zipEntry[4] = {'P', 'K', 0x03, 0x04}, zipEmpty[4] = {'P', 'K', 0x05, 0x06};
-    if (got >= 4 && (std::memcmp(head, zipEntry, 4) == 0 || std::memcmp(head, zipEmpty, 4) == 0))
+    switch (WhatFileIs(rtl::Narrow(path))) {
+    case FileBytes::Xls:
+        return SpreadsheetBook::Kind::Xls;
+    case FileBytes::Xlsx:
+    case FileBytes::EncryptedPackage:  // a password-protected .xlsx workbook, as a rule
         return SpreadsheetBook::Kind::Xlsx;
-    if (spreadsheet::StartsAsCompoundFile(head, got)) {
-        switch (spreadsheet::xls::WhatCompoundFileHolds(p)) {
-        case spreadsheet::xls::CompoundHolds::Workbook:
-            return SpreadsheetBook::Kind::Xls;
-        case spreadsheet::xls::CompoundHolds::EncryptedPackage:
-            return SpreadsheetBook::Kind::Xlsx;
-        case spreadsheet::xls::CompoundHolds::Neither:
-            break;
-        }
+    case FileBytes::Neither:
+    case FileBytes::Unreadable:
+        break;
     }
     return std::nullopt;
 }

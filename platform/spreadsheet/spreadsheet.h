@@ -212,10 +212,12 @@ private:
 SpreadsheetBook *CreateXlsBook();
 SpreadsheetBook *CreateXlsxBook();
 bool PathAsksForXlsx(const std::wstring &path);
-// The kind an existing file's bytes show, whatever its name: a zip package is .xlsx; a compound
-// file is .xls when it holds a workbook stream and .xlsx when it holds the encrypted package of a
-// password-protected workbook (which the .xlsx loader refuses by name). None for a file that is
-// neither, empty, unreadable or missing.
+// The kind an existing file's bytes show, whatever its name: a zip archive is .xlsx; a compound
+// file is .xls (also when damaged or holding no workbook: the .xls loader says so), unless all
+// it holds is the encrypted package of a password-protected workbook, which is .xlsx; an Excel
+// 2.x-4.x file is .xls. None for bytes of neither kind, an empty, unreadable or missing file.
+// Loading refuses bytes of neither kind and an encrypted package with one text each, whatever
+// the file's name.
 std::optional<SpreadsheetBook::Kind> KindOfWorkbookFile(const std::wstring &path);
 // The book to load `path` into, or to save a new workbook there: of the kind the file's bytes
 // show, else of the kind the path asks for. The book keeps that kind: a save writes it.

@@ -86,12 +86,10 @@ std::vector<std::byte> ReadWhole(GsfInput* input, const char* name) {
     return data;
 }
 
-// An old Excel file (2.x to 4.x) is a bare record stream, not a compound file.
-void RefuseBareBiff(std::span<const std::byte> head) {
-    if (head.size() < 4) return;
-    const unsigned id = static_cast<unsigned>(head[0]) | (static_cast<unsigned>(head[1]) << 8);
-    if (id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809)
-        throw XlsError("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
+constexpr unsigned char kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+std::span<const unsigned char> AsBytes(std::span<const std::byte> bytes) {
+    return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
 // The streams that hold a workbook: "Workbook", and Excel 5's "Book"; writers differ in the
@@ -105,7 +103,10 @@ CompoundContent ReadFrom(GsfInput* input, std::span<const std::byte> head) {
     GPtr<GsfInfile> ole(gsf_infile_msole_new(input, &err));
     if (!ole) {
         DropError(err);
-        RefuseBareBiff(head);
+        if (StartsAsBareBiff(AsBytes(head)))
+            throw XlsError("Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003");
+        if (StartsAsCompoundFile(AsBytes(head)))
+            throw XlsError("Il file composto OLE2 è danneggiato o troncato: il suo indice non si legge");
         throw XlsError("Il file non è una cartella di lavoro .xls: non è un file composto OLE2");
     }
     CompoundContent out;
@@ -169,10 +170,11 @@ CompoundContent ReadCompoundFile(const std::string& path) {
         if (fd >= 0) ::close(fd);
         throw XlsError(fmt::format("Impossibile aprire il file {}: {}", path, why));
     }
-    std::byte head[4] = {};
+    std::byte head[sizeof kSignature] = {};
     const gsf_off_t size = gsf_input_size(input.get());
+    const std::size_t got = size < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(size), sizeof head);
     std::span<const std::byte> headSpan;
-    if (size >= 4 && gsf_input_read(input.get(), 4, reinterpret_cast<guint8*>(head))) headSpan = head;
+    if (got > 0 && gsf_input_read(input.get(), got, reinterpret_cast<guint8*>(head))) headSpan = std::span(head, got);
     gsf_input_seek(input.get(), 0, G_SEEK_SET);
     return ReadFrom(input.get(), headSpan);
 }
@@ -182,7 +184,17 @@ CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes) {
     GPtr<GsfInput> input(
         gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()), static_cast<gsf_off_t>(bytes.size()), FALSE));
     if (!input) throw XlsError("Il file non è una cartella di lavoro .xls: non è un file composto OLE2");
-    return ReadFrom(input.get(), bytes.first(std::min<std::size_t>(bytes.size(), 4)));
+    return ReadFrom(input.get(), bytes.first(std::min<std::size_t>(bytes.size(), sizeof kSignature)));
+}
+
+bool StartsAsCompoundFile(std::span<const unsigned char> head) {
+    return head.size() >= sizeof kSignature && std::memcmp(head.data(), kSignature, sizeof kSignature) == 0;
+}
+
+bool StartsAsBareBiff(std::span<const unsigned char> head) {
+    if (head.size() < 4) return false;
+    const unsigned id = static_cast<unsigned>(head[0]) | (static_cast<unsigned>(head[1]) << 8);
+    return id == 0x0009 || id == 0x0209 || id == 0x0409 || id == 0x0809;
 }
 
 CompoundHolds WhatCompoundFileHolds(const std::string& path) {

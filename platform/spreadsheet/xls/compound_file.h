@@ -19,11 +19,17 @@ struct CompoundContent {
     std::vector<NamedStream> others;   // other top-level streams (document properties, ...)
 };
 
-// Fails with an XlsError (Italian text) when the file is no compound file, has
-// no workbook stream, or cannot be read. Which BIFF version the stream holds
-// is left to its BOF record.
+// Fails with an XlsError (Italian text) when the file is no compound file, is a
+// damaged one, has no workbook stream, or cannot be read. Which BIFF version
+// the stream holds is left to its BOF record.
 CompoundContent ReadCompoundFile(const std::string& path);
 CompoundContent ReadCompoundMemory(std::span<const std::byte> bytes);
+
+// True when `head` begins with the compound file's signature, or with the
+// beginning record of an older Excel file (2.x to 4.x), which is a bare record
+// stream: both are .xls files to the loader, which refuses the older ones.
+bool StartsAsCompoundFile(std::span<const unsigned char> head);
+bool StartsAsBareBiff(std::span<const unsigned char> head);
 
 // What a compound file holds, told by its directory alone: an Excel workbook
 // stream ("Workbook" or "Book"), the encrypted package of a password-protected

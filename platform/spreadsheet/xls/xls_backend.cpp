@@ -14,6 +14,15 @@ namespace {
 
 class XlsBackend final : public Backend {
 public:
+    // A compound file is an .xls file to read, or to refuse as damaged or as holding no workbook,
+    // unless all it holds is the encrypted package of a password-protected workbook.
+    FileClaim ClaimOf(const std::string& path, std::span<const unsigned char> head) const override {
+        if (xls::StartsAsCompoundFile(head))
+            return xls::WhatCompoundFileHolds(path) == xls::CompoundHolds::EncryptedPackage ? FileClaim::EncryptedPackage
+                                                                                             : FileClaim::Mine;
+        return xls::StartsAsBareBiff(head) ? FileClaim::Mine : FileClaim::NotMine;
+    }
+
     bool Load(const std::string& path, Book& book, std::string& error) override {
         try {
             xls::LoadWorkbook(xls::ReadCompoundFile(path), book);

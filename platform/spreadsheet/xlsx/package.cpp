@@ -17,7 +17,6 @@
 
 #include "platform/rtl/errortext.h"
 #include "platform/spreadsheet/backend.h"
-#include "platform/spreadsheet/file_signature.h"
 #include "platform/spreadsheet/xlsx/xml_part.h"
 
 namespace spreadsheet::xlsx {
@@ -380,6 +379,12 @@ std::string LoadBudget::Refusal() const
            "dimensione (" + mebibytes(limit_) + "): archivio danneggiato o costruito per esaurire la memoria";
 }
 
+bool StartsAsZipArchive(std::span<const unsigned char> head)
+{
+    static const unsigned char entry[4] = {'P', 'K', 0x03, 0x04}, empty[4] = {'P', 'K', 0x05, 0x06};
+    return head.size() >= 4 && (std::memcmp(head.data(), entry, 4) == 0 || std::memcmp(head.data(), empty, 4) == 0);
+}
+
 bool Package::Open(const std::string &path, std::string &error)
 {
     unsigned char magic[8] = {};
@@ -396,11 +401,7 @@ bool Package::Open(const std::string &path, std::string &error)
         error = "file non leggibile (" + rtl::SystemErrorText(readError) + ")";
         return false;
     }
-    if (StartsAsCompoundFile(magic, got)) {
-        error = "il file è un documento protetto da password (cifrato) o un file .xls, non un .xlsx leggibile";
-        return false;
-    }
-    if (got < 4 || magic[0] != 'P' || magic[1] != 'K' || length < 0) {
+    if (!StartsAsZipArchive(std::span(magic, got)) || length < 0) {
         error = "il file non è un archivio .xlsx (zip) valido";
         return false;
     }

@@ -11,11 +11,16 @@
 // Writing puts a list of parts into a temporary zip beside the target and renames it over.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace spreadsheet::xlsx {
+
+// True when `head` begins as a zip archive does: with a local file header, or, for an archive
+// that holds nothing, with its end record.
+bool StartsAsZipArchive(std::span<const unsigned char> head);
 
 // What the parts may inflate to. The parts that are always small (content types, relationships,
 // the workbook, document properties) have a small cap and the styles a larger one. Past an
@@ -91,8 +96,7 @@ public:
     Package(const Package &) = delete;
     Package &operator=(const Package &) = delete;
 
-    // Errors say what is wrong (Italian): not a zip, a compound file (an encrypted workbook or an
-    // .xls), a damaged archive, one part stored twice.
+    // Errors say what is wrong (Italian): not a zip, a damaged archive, one part stored twice.
     bool Open(const std::string &path, std::string &error);
 
     size_t PartCount() const { return entries_.size(); }

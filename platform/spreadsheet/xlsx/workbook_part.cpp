@@ -33,6 +33,10 @@ bool ReadWorkbook(std::string_view xml, WorkbookInfo &info, std::string &error)
     if (!LoadXml(doc, xml, "xl/workbook.xml", error))
         return false;
     pugi::xml_node root = doc.document_element();
+    if (LocalName(root) != "workbook") {
+        error = kNoWorkbookInArchive;
+        return false;
+    }
     if (pugi::xml_node pr = Child(root, "workbookPr"))
         info.date1904 = BoolAttribute(pr, "date1904", false);
     for (pugi::xml_node s = Child(Child(root, "sheets"), "sheet"); s; s = NextSibling(s, "sheet")) {

@@ -21,6 +21,11 @@ struct WorkbookInfo {
     std::vector<WorkbookSheet> sheets;
 };
 
+// Why a zip archive is refused that holds no workbook: no content types, no workbook part, or a
+// main part of another kind (a word-processing document, say).
+inline constexpr const char *kNoWorkbookInArchive = "il file è un archivio zip ma non una cartella di lavoro .xlsx";
+
+// Fails with kNoWorkbookInArchive when the part's root element is no workbook.
 bool ReadWorkbook(std::string_view xml, WorkbookInfo &info, std::string &error);
 
 // `order[i]` is the original position of the sheet now at i, or -1 for a new sheet.

@@ -47,6 +47,10 @@ const std::string kKeptPrefix = "xlsx:kept:";
 
 class XlsxBackend final : public Backend {
 public:
+    FileClaim ClaimOf(const std::string &, std::span<const unsigned char> head) const override
+    {
+        return StartsAsZipArchive(head) ? FileClaim::Mine : FileClaim::NotMine;
+    }
     bool Load(const std::string &path, Book &book, std::string &error) override;
     bool Save(Book &book, const std::string &path, std::string &error) override;
     void Initialise(Book &book) override { book.origin = "xlsx"; }
@@ -100,7 +104,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
 
     size_t ctPart = package.Find("[Content_Types].xml");
     if (ctPart == std::string::npos) {
-        error = "parte [Content_Types].xml mancante: non è un file .xlsx";
+        error = kNoWorkbookInArchive;
         return false;
     }
     ContentTypes types;
@@ -124,7 +128,7 @@ bool XlsxBackend::Load(const std::string &path, Book &book, std::string &error)
         workbookName = "xl/workbook.xml";
     size_t wbPart = package.Find(workbookName);
     if (wbPart == std::string::npos) {
-        error = "parte della cartella di lavoro (xl/workbook.xml) mancante";
+        error = kNoWorkbookInArchive;
         return false;
     }
     workbookName = package.PartName(wbPart);
@@ -321,7 +325,7 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
         if (s.kind == SheetKind::Worksheet && (isNew || s.changed)) {
             putPart(part, WriteWorksheet(isNew ? "" : partBytes(part), book, s));
             anyRewritten = true;
-            for (const Row &r : s.rows)
+            for (const Row &r : s.Rows())
                 for (const Cell &c : r.cells) {
                     recalc |= c.formula && !c.hasCachedValue;
                     needStrings |= c.kind == CellKind::Text && c.text >= stringCount;

@@ -55,6 +55,76 @@ TEST(ErrorTexts, ALoadThatFailsSaysWhyInItalian)
     fs::remove_all(dir);
 }
 
+TEST(ErrorTexts, AFileIsRefusedForWhatItsBytesAreWhateverItsName)
+{
+    // Each kind of bytes under names of either kind, of neither and with a control character:
+    // one refusal for all of them; a workbook is read as what it is.
+    auto dir = testutil::ScratchDir("error_texts_bytes");
+    fs::create_directories(dir / "Export xlsx");
+    const char *const names[] = {"libro.xls", "libro.xlsx", "libro.txt", "Export xlsx/libro", "libro\x01.xls"};
+    const std::string xls = testutil::ReadFile(testutil::Fixture("xls_values.xls"));
+    const std::string xlsx = testutil::ReadFile(testutil::Fixture("xlsx_kinds.xlsx"));
+    auto fixture = [](const char *name) { return testutil::ReadFile(testutil::Fixture(name)); };
+    const char *const noWorkbook = "il file è un archivio zip ma non una cartella di lavoro .xlsx";
+    const char *const neither = "il file non è una cartella di lavoro .xls o .xlsx";
+    const struct {
+        const char *what;
+        std::string bytes;
+        const char *cause;
+    } refused[] = {
+        {"a word-processing document's package", fixture("zip_document.xlsx"), noWorkbook},
+        {"a zip archive of a text file", fixture("zip_plain.xlsx"), noWorkbook},
+        {"an .xlsx workbook cut in half", xlsx.substr(0, xlsx.size() / 2),
+         "archivio zip danneggiato o troncato (non è un archivio zip)"},
+        {"a password-protected workbook", fixture("encrypted_package.xlsx"),
+         "il file è un documento protetto da password (cifrato)"},
+        {"a compound file without a workbook", fixture("compound_without_workbook.xls"),
+         "Il file composto non contiene il flusso Workbook di una cartella di lavoro Excel"},
+        {"an .xls workbook cut after its header", xls.substr(0, 512),
+         "Il file composto OLE2 è danneggiato o troncato: il suo indice non si legge"},
+        {"an Excel 2.x workbook", std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8),
+         "Formato Excel non supportato: file di Excel 2.x-4.x (BIFF2-BIFF4); salvarlo come Excel 97-2003"},
+        {"text", "Cliente;Importo\n", neither},
+        {"an empty file", "", neither},
+        {"the first bytes of an .xls workbook", xls.substr(0, 4), neither},
+        {"the first bytes of an .xlsx workbook", xlsx.substr(0, 3), neither},
+    };
+    for (const auto &c : refused) {
+        for (const char *name : names) {
+            SCOPED_TRACE(testing::Message() << c.what << " named " << name);
+            const fs::path path = dir / name;
+            testutil::WriteFile(path, c.bytes);
+            const std::wstring wide = rtl::Widen(path.string());
+            SpreadsheetBookPtr book(CreateBookForPath(wide)), reading(CreateBookForPath(wide));
+            ASSERT_TRUE(book && reading);
+            EXPECT_FALSE(book->LoadFile(wide));
+            std::string quoted = path.string();
+            if (const size_t control = quoted.find('\x01'); control != std::string::npos)
+                quoted.replace(control, 1, "\\x01");
+            EXPECT_EQ(rtl::Narrow(book->ErrorText()), "Impossibile leggere il file \"" + quoted + "\": " + c.cause);
+            EXPECT_FALSE(reading->LoadFileForReading(wide));
+            EXPECT_EQ(reading->ErrorText(), book->ErrorText());
+        }
+    }
+    const struct {
+        std::string bytes;
+        SpreadsheetBook::Kind kind;
+    } workbooks[] = {{xls, SpreadsheetBook::Kind::Xls}, {xlsx, SpreadsheetBook::Kind::Xlsx}};
+    for (const auto &w : workbooks) {
+        for (const char *name : names) {
+            SCOPED_TRACE(testing::Message() << "a workbook of kind " << static_cast<int>(w.kind) << " named " << name);
+            const fs::path path = dir / name;
+            testutil::WriteFile(path, w.bytes);
+            const std::wstring wide = rtl::Widen(path.string());
+            SpreadsheetBookPtr book(CreateBookForPath(wide)), reading(CreateBookForPath(wide));
+            EXPECT_EQ(book->BookKind(), w.kind);
+            EXPECT_TRUE(book->LoadFile(wide)) << rtl::Narrow(book->ErrorText());
+            EXPECT_TRUE(reading->LoadFileForReading(wide)) << rtl::Narrow(reading->ErrorText());
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(ErrorTexts, ASaveThatFailsSaysWhyInItalian)
 {
     auto dir = testutil::ScratchDir("error_texts_save");

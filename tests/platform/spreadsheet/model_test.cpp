@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
 #include "platform/rtl/text.h"
 #include "platform/spreadsheet/formula.h"
@@ -208,7 +210,7 @@ TEST(SpreadsheetModel, UsedRangeStaysExactAcrossEdits)
         case 7: step % 5 ? (void)s->StoreBlank(r, c, nullptr) : (void)s->InsertColumnsAt(c, c + pick(2)); break;
         }
         int firstRow = -1, rowLimit = 0, firstCol = -1, colLimit = 0;
-        for (const spreadsheet::Row &row : s->Model().rows)
+        for (const spreadsheet::Row &row : s->Model().Rows())
             for (const spreadsheet::Cell &cell : row.cells) {
                 const int ri = static_cast<int>(row.index), ci = static_cast<int>(cell.col);
                 firstRow = firstRow < 0 ? ri : std::min(firstRow, ri);
@@ -220,6 +222,250 @@ TEST(SpreadsheetModel, UsedRangeStaysExactAcrossEdits)
         ASSERT_EQ(s->FirstUsedColumn(), std::max(firstCol, 0)) << "step " << step;
         ASSERT_EQ(s->RowLimit(), rowLimit) << "step " << step;
         ASSERT_EQ(s->ColumnLimit(), colLimit) << "step " << step;
+    }
+}
+
+// The sheet's cells and hidden rows as a user reads them, rows counted from 1: "B2=text",
+// "C3=12.5", "D4=_" for a blank, "h5" for a hidden row.
+std::string Contents(SpreadsheetSheet *s, int rows, int cols)
+{
+    std::string out;
+    for (int r = 0; r < rows; ++r) {
+        if (s->IsRowHidden(r))
+            out += " h" + std::to_string(r + 1);
+        for (int c = 0; c < cols; ++c) {
+            std::string value;
+            switch (s->KindOfCell(r, c)) {
+            case CELLKIND_EMPTY: continue;
+            case CELLKIND_NUMBER: value = std::to_string(s->NumberOfCell(r, c)); break;
+            case CELLKIND_TEXT: value = rtl::Narrow(s->TextOfCell(r, c)); break;
+            case CELLKIND_BLANK: value = "_"; break;
+            default: value = "?"; break;
+            }
+            while (value.find('.') != std::string::npos && (value.back() == '0' || value.back() == '.'))
+                value.pop_back();
+            out += " " + rtl::Narrow(std::wstring(1, static_cast<wchar_t>(L'A' + c))) + std::to_string(r + 1) + "=" + value;
+        }
+    }
+    return out.empty() ? out : out.substr(1);
+}
+
+TEST(SpreadsheetModel, RemovedRowsLeaveTheUsedRangeOfTheCellsThatStay)
+{
+    // Row 1 holds nothing, row 4 and row 10 are hidden without cells, E7 is the only cell of the
+    // last used column and row 9 the last used row.
+    const std::string before = "A2=a B2=1 C3=_ h4 B5=m A7=2 E7=e B9=z h10";
+    const struct {
+        std::vector<std::pair<int, int>> removed;  // first and last row, 0-based, one removal after the other
+        std::string after;
+        int firstRow, firstColumn, rowLimit, columnLimit;
+    } cases[] = {
+        {{{0, 0}}, "A1=a B1=1 C2=_ h3 B4=m A6=2 E6=e B8=z h9", 0, 0, 8, 5},   // above every cell
+        {{{1, 1}}, "C2=_ h3 B4=m A6=2 E6=e B8=z h9", 1, 0, 8, 5},             // the first used row
+        {{{0, 2}}, "h1 B2=m A4=2 E4=e B6=z h7", 1, 0, 6, 5},                  // the top, to a hidden row
+        {{{4, 4}}, "A2=a B2=1 C3=_ h4 A6=2 E6=e B8=z h9", 1, 0, 8, 5},        // the middle
+        {{{6, 6}}, "A2=a B2=1 C3=_ h4 B5=m B8=z h9", 1, 0, 8, 3},             // the last used column's cell
+        {{{8, 8}}, "A2=a B2=1 C3=_ h4 B5=m A7=2 E7=e h9", 1, 0, 7, 5},        // the last used row
+        {{{7, 9}}, "A2=a B2=1 C3=_ h4 B5=m A7=2 E7=e", 1, 0, 7, 5},           // the end, hidden row too
+        {{{5, 12}}, "A2=a B2=1 C3=_ h4 B5=m", 1, 0, 5, 3},                    // from the middle past the end
+        {{{1, 6}}, "B3=z h4", 2, 1, 3, 2},                                    // all but the last used row
+        {{{0, 9}}, "", 0, 0, 0, 0},                                           // every row
+        {{{10, 20}}, before, 1, 0, 9, 5},                                     // below every row
+        // One removal after another, as a walk down the sheet makes them, and one above the last.
+        {{{0, 0}, {0, 0}}, "C1=_ h2 B3=m A5=2 E5=e B7=z h8", 0, 0, 7, 5},
+        {{{4, 4}, {7, 7}}, "A2=a B2=1 C3=_ h4 A6=2 E6=e h8", 1, 0, 6, 5},
+        {{{2, 2}, {4, 4}, {5, 6}}, "A2=a B2=1 h3 B4=m A5=2 E5=e h6", 1, 0, 5, 5},
+        {{{0, 0}, {2, 2}}, "A1=a B1=1 C2=_ B3=m A5=2 E5=e B7=z h8", 0, 0, 7, 5},
+        {{{6, 6}, {1, 1}}, "C2=_ h3 B4=m B7=z h8", 1, 1, 7, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "removals " << testing::PrintToString(c.removed));
+        auto book = newXlsx();
+        SpreadsheetSheet *s = book->InsertSheetAt(0, L"Dati");
+        s->StoreText(1, 0, L"a");
+        s->StoreNumber(1, 1, 1);
+        s->StoreBlank(2, 2, book->NewFormat());
+        s->HideRowAt(3);
+        s->StoreText(4, 1, L"m");
+        s->StoreNumber(6, 0, 2);
+        s->StoreText(6, 4, L"e");
+        s->StoreText(8, 1, L"z");
+        s->HideRowAt(9);
+        ASSERT_EQ(Contents(s, 12, 7), before);
+        for (const auto &[first, last] : c.removed) {
+            s->KindOfCell(first, 0);  // as a walk does, which reads a row before it removes it
+            ASSERT_TRUE(s->RemoveRowsAt(first, last));
+        }
+        EXPECT_EQ(Contents(s, 12, 7), c.after);
+        EXPECT_EQ(s->FirstUsedRow(), c.firstRow);
+        EXPECT_EQ(s->FirstUsedColumn(), c.firstColumn);
+        EXPECT_EQ(s->RowLimit(), c.rowLimit);
+        EXPECT_EQ(s->ColumnLimit(), c.columnLimit);
+    }
+}
+
+// Texts by row and column, and the hidden rows.
+struct SheetText {
+    std::map<int, std::map<int, std::wstring>> cells;
+    std::set<int> hidden;
+    bool operator==(const SheetText &) const = default;
+};
+
+// Every row as a saver walks them: once, in order, each with its own index.
+SheetText Walked(SpreadsheetSheet *s, const spreadsheet::Sheet &sheet)
+{
+    SheetText out;
+    int previous = -1;
+    for (const spreadsheet::Row &row : sheet.Rows()) {
+        EXPECT_LT(previous, static_cast<int>(row.index));
+        previous = static_cast<int>(row.index);
+        if (row.hidden)
+            out.hidden.insert(previous);
+        for (const spreadsheet::Cell &c : row.cells)
+            out.cells[previous][static_cast<int>(c.col)] = s->TextOf(c);
+    }
+    return out;
+}
+
+TEST(SpreadsheetModel, AWalkDownTheSheetThatRemovesRowsAsItGoesSeesEveryRowWhereItIs)
+{
+    // A walk as the report makes one: each row read, then removed or written, hidden, partly
+    // cleared; now and then a row above or far below read, rows removed behind the walk or
+    // written where none was. Every read, and after every step the whole sheet (walked in a
+    // copy, so that the walk's own sheet is left as it is), is held against a plain map of the
+    // same edits.
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rnd(seed);
+        auto pick = [&](int n) { return static_cast<int>(rnd() % static_cast<unsigned>(n)); };
+        auto book = newXlsx();
+        SpreadsheetSheet *s = book->InsertSheetAt(0, L"Dati");
+        SheetText expected;
+        auto &cells = expected.cells;
+        auto &hidden = expected.hidden;
+        for (int r = 0; r < 300; ++r) {
+            if (pick(5) == 0) {
+                if (pick(2) == 0) {
+                    s->HideRowAt(r);
+                    hidden.insert(r);
+                }
+                continue;
+            }
+            for (int c = pick(3); c < 8; c += 1 + pick(4)) {
+                const std::wstring text = L"r" + std::to_wstring(r) + L"c" + std::to_wstring(c);
+                s->StoreText(r, c, text);
+                cells[r][c] = text;
+            }
+        }
+        auto removeRows = [&](int first, int last) {
+            ASSERT_TRUE(s->RemoveRowsAt(first, last));
+            const int n = last - first + 1;
+            SheetText moved;
+            for (auto &[r, row] : cells)
+                if (r < first || r > last)
+                    moved.cells[r > last ? r - n : r] = std::move(row);
+            for (int r : hidden)
+                if (r < first || r > last)
+                    moved.hidden.insert(r > last ? r - n : r);
+            expected = std::move(moved);
+        };
+        auto expectRow = [&](int r) {
+            for (int c = 0; c < 9; ++c) {
+                auto row = cells.find(r);
+                const bool there = row != cells.end() && row->second.contains(c);
+                ASSERT_EQ(s->KindOfCell(r, c), there ? CELLKIND_TEXT : CELLKIND_EMPTY) << "row " << r << " col " << c;
+                if (there) {
+                    ASSERT_EQ(s->TextOfCell(r, c), row->second.at(c)) << "row " << r << " col " << c;
+                }
+            }
+            ASSERT_EQ(s->IsRowHidden(r), hidden.contains(r)) << "row " << r;
+        };
+        auto expectUsedRange = [&] {
+            int firstRow = -1, rowLimit = 0, firstCol = -1, colLimit = 0;
+            for (const auto &[r, row] : cells)
+                for (const auto &[c, text] : row) {
+                    firstRow = firstRow < 0 ? r : std::min(firstRow, r);
+                    firstCol = firstCol < 0 ? c : std::min(firstCol, c);
+                    rowLimit = std::max(rowLimit, r + 1);
+                    colLimit = std::max(colLimit, c + 1);
+                }
+            ASSERT_EQ(s->FirstUsedRow(), std::max(firstRow, 0));
+            ASSERT_EQ(s->FirstUsedColumn(), std::max(firstCol, 0));
+            ASSERT_EQ(s->RowLimit(), rowLimit);
+            ASSERT_EQ(s->ColumnLimit(), colLimit);
+        };
+        auto clearCells = [&](int firstRow, int lastRow, int firstCol, int columns) {
+            s->ClearCells(firstRow, lastRow, firstCol, firstCol + columns);
+            for (int r = firstRow; r <= lastRow; ++r) {
+                if (!cells.contains(r))
+                    continue;
+                auto &row = cells[r];
+                row.erase(row.lower_bound(firstCol), row.upper_bound(firstCol + columns));
+                if (row.empty())
+                    cells.erase(r);
+            }
+        };
+        // Half of the walks empty each row they leave, so that the first used row is always
+        // where the walk is.
+        int r = 0;
+        auto leave = [&] {
+            if (seed % 2 == 0)
+                clearCells(r, r, 0, 8);
+            ++r;
+        };
+        for (int step = 0; r < 320; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", row " << r);
+            ASSERT_NO_FATAL_FAILURE(expectRow(r));
+            switch (pick(13)) {
+            case 0: case 1: case 2:
+                ASSERT_NO_FATAL_FAILURE(removeRows(r, r + pick(3)));  // the walk stays on row r
+                break;
+            case 3:
+                if (r > 3) {
+                    ASSERT_NO_FATAL_FAILURE(removeRows(r - 3, r - 2 - pick(2)));  // behind the walk
+                }
+                break;
+            case 4:
+                clearCells(r, r + pick(3), pick(8), pick(3));
+                leave();
+                break;
+            case 7: {
+                const int row = r + pick(3), c = pick(8);
+                s->Model().Erase(static_cast<uint32_t>(row), static_cast<uint32_t>(c));
+                if (cells.contains(row) && cells[row].erase(c) && cells[row].empty())
+                    cells.erase(row);
+                leave();
+                break;
+            }
+            case 5:
+                ASSERT_NO_FATAL_FAILURE(expectRow(pick(r + 1)));     // above
+                ASSERT_NO_FATAL_FAILURE(expectRow(r + pick(150)));   // below, maybe far
+                leave();
+                break;
+            case 6: {
+                const int below = r + 1 + pick(6);  // where there may be no row yet
+                s->StoreText(below, 8, L"nuovo");
+                cells[below][8] = L"nuovo";
+                leave();
+                break;
+            }
+            default: {
+                const int c = pick(9);
+                s->StoreText(r, c, L"scritto");
+                cells[r][c] = L"scritto";
+                if (pick(3) == 0) {
+                    s->HideRowAt(r);
+                    hidden.insert(r);
+                }
+                leave();
+                break;
+            }
+            }
+            ASSERT_NO_FATAL_FAILURE(expectUsedRange());
+            const spreadsheet::Sheet copy = s->Model();
+            ASSERT_EQ(Walked(s, copy), expected);
+        }
+        EXPECT_EQ(Walked(s, s->Model()), expected);
     }
 }
 
