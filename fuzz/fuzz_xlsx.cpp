@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (int i = 0; i < book->SheetTotal(); ++i) {
             SpreadsheetSheet *s = book->SheetAt(i);
             const int rows = s->RowLimit(), cols = s->ColumnLimit();
-            for (const spreadsheet::Row &r : s->Model().Rows())
+            for (const spreadsheet::Row &r : s->Model().rows)
                 for (const spreadsheet::Cell &c : r.cells) {
                     (void)s->TextOfCell(static_cast<int>(r.index), static_cast<int>(c.col));
                     (void)s->FormatOfCell(static_cast<int>(r.index), static_cast<int>(c.col))->FontOfFormat();
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (reading->LoadFileForReading(rtl::Widen(in)))
         for (int i = 0; i < reading->SheetTotal(); ++i) {
             SpreadsheetSheet *s = reading->SheetAt(i);
-            for (const spreadsheet::Row &r : s->Model().Rows())
+            for (const spreadsheet::Row &r : s->Model().rows)
                 for (const spreadsheet::Cell &c : s->CellsInRow(static_cast<int>(r.index)))
                     (void)s->TextOf(c);
         }

@@ -56,7 +56,7 @@ int main(int argc, char **argv)
         if (sheet->kind != spreadsheet::SheetKind::Worksheet)
             continue;
         out += "sheet\t" + std::to_string(index) + "\t" + escaped(sheet->name) + "\n";
-        for (const spreadsheet::Row &row : sheet->Rows()) {
+        for (const spreadsheet::Row &row : sheet->rows) {
             for (const spreadsheet::Cell &c : row.cells) {
                 if (!c.hasCachedValue)
                     continue;

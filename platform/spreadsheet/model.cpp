@@ -15,40 +15,14 @@ auto rowLess = [](const Row &r, uint32_t row) { return r.index < row; };
 auto cellLess = [](const Cell &c, uint32_t col) { return c.col < col; };
 } // namespace
 
-void Sheet::moveUp(uint32_t row) const
-{
-    while (gapEnd_ < rows_.size() && rows_[gapEnd_].index - gapShift_ <= row) {
-        if (gapBegin_ != gapEnd_)
-            std::swap(rows_[gapBegin_], rows_[gapEnd_]);
-        rows_[gapBegin_++].index -= gapShift_;
-        ++gapEnd_;
-    }
-    if (gapEnd_ == rows_.size())
-        settle();
-}
-
-void Sheet::settle() const
-{
-    if (gapShift_ == 0)
-        return;
-    for (size_t i = gapEnd_; i < rows_.size(); ++i)
-        rows_[i].index -= gapShift_;
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(gapBegin_), rows_.begin() + static_cast<std::ptrdiff_t>(gapEnd_));
-    gapBegin_ = gapEnd_ = 0;
-    gapShift_ = 0;
-}
-
 const Row *Sheet::FindRow(uint32_t row) const
 {
-    reach(row);
-    const size_t end = placed();
-    if (lastRow_ < end && rows_[lastRow_].index == row)
-        return &rows_[lastRow_];
-    const auto last = rows_.begin() + static_cast<std::ptrdiff_t>(end);
-    auto it = std::lower_bound(rows_.begin(), last, row, rowLess);
-    if (it == last || it->index != row)
+    if (lastRow_ < rows.size() && rows[lastRow_].index == row)
+        return &rows[lastRow_];
+    auto it = std::lower_bound(rows.begin(), rows.end(), row, rowLess);
+    if (it == rows.end() || it->index != row)
         return nullptr;
-    lastRow_ = static_cast<size_t>(it - rows_.begin());
+    lastRow_ = static_cast<size_t>(it - rows.begin());
     return &*it;
 }
 
@@ -68,22 +42,15 @@ Cell *Sheet::Find(uint32_t row, uint32_t col)
 
 Row &Sheet::TouchRow(uint32_t row)
 {
-    reach(row);
-    const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(placed());
-    auto it = end == rows_.begin() || (end - 1)->index < row ? end : std::lower_bound(rows_.begin(), end, row, rowLess);
-    if (it != end && it->index == row)
-        return *it;
-    if (gapShift_ != 0) {
-        // Below every row in place: the first free place takes it.
-        if (it == end && gapBegin_ < gapEnd_) {
-            ++gapBegin_;
-            it->index = row;
-            return *it;
-        }
-        ++gapBegin_;
-        ++gapEnd_;
+    if (rows.empty() || rows.back().index < row) {
+        rows.push_back(Row{});
+        rows.back().index = row;
+        return rows.back();
     }
-    it = rows_.insert(it, Row{});
+    auto it = std::lower_bound(rows.begin(), rows.end(), row, rowLess);
+    if (it != rows.end() && it->index == row)
+        return *it;
+    it = rows.insert(it, Row{});
     it->index = row;
     return *it;
 }
@@ -108,37 +75,34 @@ Cell &Sheet::Put(uint32_t row, uint32_t col)
 
 Cell &Sheet::AppendCell(uint32_t row, uint32_t col)
 {
-    if (gapShift_ == 0 && !rows_.empty() && rows_.back().index == row && !rows_.back().cells.empty() &&
-        rows_.back().cells.back().col < col) {
-        rows_.back().cells.push_back(Cell{});
-        rows_.back().cells.back().col = col;
+    if (!rows.empty() && rows.back().index == row && !rows.back().cells.empty() &&
+        rows.back().cells.back().col < col) {
+        rows.back().cells.push_back(Cell{});
+        rows.back().cells.back().col = col;
         added(row, col);
-        return rows_.back().cells.back();
+        return rows.back().cells.back();
     }
     return Put(row, col);
 }
 
 void Sheet::Erase(uint32_t row, uint32_t col)
 {
-    reach(row);
-    const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(placed());
-    auto rit = std::lower_bound(rows_.begin(), end, row, rowLess);
-    if (rit == end || rit->index != row)
+    auto rit = std::lower_bound(rows.begin(), rows.end(), row, rowLess);
+    if (rit == rows.end() || rit->index != row)
         return;
     auto it = std::lower_bound(rit->cells.begin(), rit->cells.end(), col, cellLess);
     if (it != rit->cells.end() && it->col == col) {
         rit->cells.erase(it);
         removed(col);
         if (rit->cells.empty())
-            emptied(static_cast<size_t>(rit - rows_.begin()));
+            emptied(rit);
     }
 }
 
 void Sheet::EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2)
 {
-    reach(r2);
-    const auto end = rows_.begin() + static_cast<std::ptrdiff_t>(placed());
-    for (auto rit = std::lower_bound(rows_.begin(), end, r1, rowLess); rit != end && rit->index <= r2; ++rit) {
+    for (auto rit = std::lower_bound(rows.begin(), rows.end(), r1, rowLess); rit != rows.end() && rit->index <= r2;
+         ++rit) {
         auto first = std::lower_bound(rit->cells.begin(), rit->cells.end(), c1, cellLess);
         auto last = first;
         for (; last != rit->cells.end() && last->col <= c2; ++last)
@@ -147,24 +111,15 @@ void Sheet::EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2)
             continue;
         rit->cells.erase(first, last);
         if (rit->cells.empty())
-            emptied(static_cast<size_t>(rit - rows_.begin()));
+            emptied(rit);
     }
 }
 
 void Sheet::RemoveRows(uint32_t first, uint32_t last)
 {
     const uint32_t n = last - first + 1;
-    reach(last);
-    // The removed rows are in place, from `from` to `to`. Rows in place below them (reached
-    // before this removal) move up now; the rows still to move up (from gapEnd_ on) move later
-    // with the others, so a walk down the sheet moves each row once.
-    auto placedEnd = rows_.begin() + static_cast<std::ptrdiff_t>(placed());
-    const auto from = std::lower_bound(rows_.begin(), placedEnd, first, rowLess);
-    const auto to = std::lower_bound(from, placedEnd, last + 1, rowLess);
-    if (gapShift_ == 0) {
-        placedEnd = to;
-        gapEnd_ = static_cast<size_t>(to - rows_.begin());
-    }
+    auto from = std::lower_bound(rows.begin(), rows.end(), first, rowLess);
+    auto to = std::lower_bound(from, rows.end(), last + 1, rowLess);
     for (auto it = from; it != to; ++it)
         for (const Cell &c : it->cells)
             removed(c.col);
@@ -174,10 +129,10 @@ void Sheet::RemoveRows(uint32_t first, uint32_t last)
         if (firstRow_ > last) {
             firstRow_ -= n;
         } else if (firstRow_ >= first) {
-            size_t i = static_cast<size_t>(to - rows_.begin());
-            while (rows_[i].cells.empty())
-                ++i;
-            firstRow_ = indexAt(i) - n;
+            auto it = to;
+            while (it->cells.empty())
+                ++it;
+            firstRow_ = it->index - n;
         }
         if (rowLimit_ > last + 1) {
             rowLimit_ -= n;
@@ -189,24 +144,16 @@ void Sheet::RemoveRows(uint32_t first, uint32_t last)
             rowLimit_ = it->index + 1;
         }
     }
-    for (auto it = to; it != placedEnd; ++it)
-        it->index -= n;
-    // (A row moved onto itself would come out empty.)
-    const auto freed = from == to ? placedEnd : std::move(to, placedEnd, from);
-    for (auto it = freed; it != placedEnd; ++it)
-        *it = Row{};
-    gapBegin_ = static_cast<size_t>(freed - rows_.begin());
-    gapShift_ += n;
-    if (gapEnd_ == rows_.size())
-        settle();
+    auto moved = rows.erase(from, to);
+    for (; moved != rows.end(); ++moved)
+        moved->index -= n;
 }
 
 void Sheet::RowsReplaced()
 {
-    settle();
     perColumn_.clear();
     cells_ = 0;
-    for (const Row &r : rows_)
+    for (const Row &r : rows)
         for (const Cell &c : r.cells)
             added(r.index, c.col);
 }
@@ -238,25 +185,22 @@ void Sheet::removed(uint32_t col)
         ++firstColumn_;
 }
 
-void Sheet::emptied(size_t at)
+void Sheet::emptied(std::vector<Row>::iterator row)
 {
     if (cells_ == 0)
         return;
-    // When the row bounded the used rows, the nearest row with cells does now: below it, that
-    // may be one still to move up (free places hold no cells); above it, every row is in place.
-    const uint32_t row = rows_[at].index;
-    if (row == firstRow_) {
-        size_t i = at;
-        do
-            ++i;
-        while (rows_[i].cells.empty());
-        firstRow_ = indexAt(i);
+    // When the row bounded the used rows, the nearest row with cells does now.
+    if (row->index == firstRow_) {
+        auto it = row;
+        while (it->cells.empty())
+            ++it;
+        firstRow_ = it->index;
     }
-    if (row + 1 == rowLimit_) {
-        size_t i = at;
-        while (rows_[i].cells.empty())
-            --i;
-        rowLimit_ = rows_[i].index + 1;
+    if (row->index + 1 == rowLimit_) {
+        auto it = row;
+        while (it->cells.empty())
+            --it;
+        rowLimit_ = it->index + 1;
     }
 }
 
@@ -451,7 +395,7 @@ bool Book::InsertColumns(Sheet &sheet, uint32_t first, uint32_t last, std::strin
         error = "Impossibile inserire colonne: le ultime colonne del foglio non sono vuote";
         return false;
     }
-    for (Row &r : sheet.Rows())
+    for (Row &r : sheet.rows)
         for (Cell &c : r.cells)
             if (c.col >= first)
                 c.col += n;

@@ -34,7 +34,7 @@
 //   meaningful only to the back end named in `Book::origin` (the other back end ignores them).
 // - Rows are kept sorted by index, cells within a row sorted by column; use the helpers below
 //   (`Sheet::Put`, `Sheet::AppendCell` for a loader reading in order) to keep it so. Cells are
-//   added and removed only through them (a loader that fills `Sheet::Rows()` itself calls
+//   added and removed only through them (a loader that fills `rows` itself calls
 //   `Sheet::RowsReplaced` afterwards), so that the used range stays known without a walk.
 
 #include <cstdint>
@@ -111,23 +111,12 @@ public:
     std::string name;            // UTF-8
     SheetKind kind = SheetKind::Worksheet;
     Visibility visibility = Visibility::Visible;
+    std::vector<Row> rows;       // sorted by index
     std::map<uint32_t, Column> columns;
     std::vector<Range> merges;
     std::vector<Formula> formulas;
     std::vector<NativeBlob> native;
     bool changed = false;        // cells or structure changed since the book was loaded
-
-    // The rows, sorted by index, for a walk over all of them or for a loader to fill.
-    const std::vector<Row> &Rows() const
-    {
-        settle();
-        return rows_;
-    }
-    std::vector<Row> &Rows()
-    {
-        settle();
-        return rows_;
-    }
 
     const Cell *Find(uint32_t row, uint32_t col) const;
     Cell *Find(uint32_t row, uint32_t col);
@@ -141,7 +130,7 @@ public:
     void EraseCells(uint32_t r1, uint32_t r2, uint32_t c1, uint32_t c2);
     // Removes rows first..last, settings included; the rows below move up.
     void RemoveRows(uint32_t first, uint32_t last);
-    // After Rows() was filled or rearranged other than through the methods above.
+    // After `rows` was filled or rearranged other than through the methods above.
     void RowsReplaced();
     uint32_t AddFormula(Formula f);               // returns the value for Cell::formula
 
@@ -154,33 +143,12 @@ public:
     size_t CellCount() const { return cells_; }
 
 private:
-    // Rows that a removal moves up are moved lazily, so that a walk down the sheet that removes
-    // rows as it goes moves each row once rather than once for every removal above it: the places
-    // rows_[gapBegin_, gapEnd_) are free (their rows removed), and the rows from gapEnd_ on still
-    // carry their index from before, gapShift_ more than their own; 0 when no move is pending.
-    // Reaching a row moves the rows up to it into place, Rows() moves all of them. A row in place
-    // stays where it is until the sheet is next edited, so what FindRow gave stays valid as long
-    // as it did before.
-    mutable std::vector<Row> rows_;
-    mutable size_t gapBegin_ = 0;
-    mutable size_t gapEnd_ = 0;
-    mutable uint32_t gapShift_ = 0;
     // Where FindRow last found a row: cell-by-cell reading asks for the same row again and again.
     mutable size_t lastRow_ = 0;
 
-    size_t placed() const { return gapShift_ ? gapBegin_ : rows_.size(); }  // rows in place, from the first
-    uint32_t indexAt(size_t at) const { return gapShift_ && at >= gapEnd_ ? rows_[at].index - gapShift_ : rows_[at].index; }
-    void reach(uint32_t row) const                                          // puts the rows up to `row` in place
-    {
-        if (gapShift_)
-            moveUp(row);
-    }
-    void moveUp(uint32_t row) const;
-    void settle() const;                                                    // puts every row in place
-
     void added(uint32_t row, uint32_t col);
     void removed(uint32_t col);                    // a cell of that column is gone
-    void emptied(size_t at);                       // rows_[at], in place, holds no cell any more
+    void emptied(std::vector<Row>::iterator row);  // the row holds no cell any more
 
     // The used range, kept as cells come and go: cells per column (up to the last used one),
     // the first used column, the first used row and one past the last.

@@ -469,7 +469,7 @@ void dropRoundTripState(spreadsheet::Book &book)
     std::vector<spreadsheet::NativeBlob>().swap(book.native);
     for (auto &sheet : book.sheets) {
         std::vector<spreadsheet::NativeBlob>().swap(sheet->native);
-        for (spreadsheet::Row &r : sheet->Rows())
+        for (spreadsheet::Row &r : sheet->rows)
             std::string().swap(r.native);
         for (auto &[index, column] : sheet->columns)
             std::string().swap(column.native);

@@ -376,7 +376,7 @@ private:
     void FlushRow() {
         if (rowCells_.empty()) return;
         // The row's ROW record, when there is one, came with its block of 32 just before.
-        auto& rows = sheet_.Rows();
+        auto& rows = sheet_.rows;
         Row* target = nullptr;
         for (std::size_t i = rows.size(); !target && i > 0 && i + 32 > rows.size() && rows[i - 1].index >= rowIndex_; --i)
             if (rows[i - 1].index == rowIndex_) target = &rows[i - 1];
@@ -591,7 +591,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
             case rec::DIMENSIONS:
                 // Room for the rows it announces, within the format's 65 536
                 // (Excel 5.0/95 counts them in 16 bits).
-                if (sheet_.Rows().empty() && r.body.size() >= (g_.Biff5() ? 4 : 8)) {
+                if (sheet_.rows.empty() && r.body.size() >= (g_.Biff5() ? 4 : 8)) {
                     std::uint32_t limit = 0;
                     if (g_.Biff5()) {
                         cur.U16();
@@ -600,7 +600,7 @@ void SheetReader::Read(BiffRecordReader& reader) {
                         cur.U32();
                         limit = cur.U32();
                     }
-                    sheet_.Rows().reserve(std::min<std::uint32_t>(limit, 65536));
+                    sheet_.rows.reserve(std::min<std::uint32_t>(limit, 65536));
                 }
                 break;  // rebuilt on save
             case rec::INDEX: case rec::DBCELL: break;  // rebuilt on save

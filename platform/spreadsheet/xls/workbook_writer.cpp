@@ -289,7 +289,7 @@ private:
             return;
         std::map<Key, Range> ranges;
         std::map<Key, std::size_t> members;
-        for (const Row& r : sheet_.Rows())
+        for (const Row& r : sheet_.rows)
             for (const Cell& c : r.cells) {
                 if (!c.formula || c.formula > sheet_.formulas.size()) continue;
                 const Formula& f = sheet_.formulas[c.formula - 1];
@@ -317,7 +317,7 @@ private:
             if (members[key] == size) arrays_[key] = range;
         }
         // Members outside their master's range make the count right by chance only.
-        for (const Row& r : sheet_.Rows())
+        for (const Row& r : sheet_.rows)
             for (const Cell& c : r.cells) {
                 if (!c.formula || c.formula > sheet_.formulas.size()) continue;
                 const Formula& f = sheet_.formulas[c.formula - 1];
@@ -600,7 +600,7 @@ void SheetWriter::Write(BiffRecordWriter& w) {
     w.Write(rec::DIMENSIONS, dim);
 
     // Rows in blocks of 32: the ROW records of the block, then its cells.
-    const auto& rows = sheet_.Rows();
+    const auto& rows = sheet_.rows;
     std::size_t i = 0;
     while (i < rows.size() && rows[i].index < kRows) {
         std::size_t end = i;
@@ -693,7 +693,7 @@ std::vector<std::byte> BuildWorkbookStream(const Book& book) {
     const auto richText = ReadSstFormatting(findBook(native::kSstFormatting));
     for (const auto& s : book.sheets) {
         const FormulaPlanner plan(*s, linksKept, anyMoved);
-        for (const Row& r : s->Rows())
+        for (const Row& r : s->rows)
             for (const Cell& c : r.cells) {
                 if (c.kind != CellKind::Text || c.text >= book.StringCount()) continue;
                 if (c.formula && plan.Tokens(r.index, c)) continue;  // a formula's text result goes in its STRING record

@@ -503,7 +503,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
     if (inOrder) {
         if (rows.capacity() - rows.size() > rows.size() / 8)
             rows.shrink_to_fit();  // fewer rows than the dimension said
-        sheet.Rows() = std::move(rows);
+        sheet.rows = std::move(rows);
         sheet.RowsReplaced();
         return true;
     }
@@ -542,7 +542,7 @@ bool ReadWorksheet(XmlScanner &s, Book &book, Sheet &sheet, size_t sharedStrings
         }
         m.cells = std::move(unique);
     }
-    sheet.Rows() = std::move(merged);
+    sheet.rows = std::move(merged);
     sheet.RowsReplaced();
     return true;
 }
@@ -767,7 +767,7 @@ void writeCell(std::string &out, const std::string &p, const Book &book, const S
 void writeSheetData(std::string &out, const std::string &p, const Book &book, const Sheet &sheet)
 {
     std::set<int32_t> sharedMasters;
-    for (const Row &r : sheet.Rows())
+    for (const Row &r : sheet.rows)
         for (const Cell &c : r.cells)
             if (c.formula && c.formula <= sheet.formulas.size()) {
                 const Formula &f = sheet.formulas[c.formula - 1];
@@ -776,7 +776,7 @@ void writeSheetData(std::string &out, const std::string &p, const Book &book, co
             }
     std::string value;
     append(out, "<", p, "sheetData>");
-    for (const Row &r : sheet.Rows()) {
+    for (const Row &r : sheet.rows) {
         if (r.cells.empty() && !r.hidden && r.height < 0 && r.format < 0 && r.native.empty())
             continue;
         append(out, "<", p, "row r=\"");

@@ -325,7 +325,7 @@ bool XlsxBackend::Save(Book &book, const std::string &path, std::string &error)
         if (s.kind == SheetKind::Worksheet && (isNew || s.changed)) {
             putPart(part, WriteWorksheet(isNew ? "" : partBytes(part), book, s));
             anyRewritten = true;
-            for (const Row &r : s.Rows())
+            for (const Row &r : s.rows)
                 for (const Cell &c : r.cells) {
                     recalc |= c.formula && !c.hasCachedValue;
                     needStrings |= c.kind == CellKind::Text && c.text >= stringCount;

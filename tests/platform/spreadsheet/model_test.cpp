@@ -210,7 +210,7 @@ TEST(SpreadsheetModel, UsedRangeStaysExactAcrossEdits)
         case 7: step % 5 ? (void)s->StoreBlank(r, c, nullptr) : (void)s->InsertColumnsAt(c, c + pick(2)); break;
         }
         int firstRow = -1, rowLimit = 0, firstCol = -1, colLimit = 0;
-        for (const spreadsheet::Row &row : s->Model().Rows())
+        for (const spreadsheet::Row &row : s->Model().rows)
             for (const spreadsheet::Cell &cell : row.cells) {
                 const int ri = static_cast<int>(row.index), ci = static_cast<int>(cell.col);
                 firstRow = firstRow < 0 ? ri : std::min(firstRow, ri);
@@ -316,7 +316,7 @@ SheetText Walked(SpreadsheetSheet *s, const spreadsheet::Sheet &sheet)
 {
     SheetText out;
     int previous = -1;
-    for (const spreadsheet::Row &row : sheet.Rows()) {
+    for (const spreadsheet::Row &row : sheet.rows) {
         EXPECT_LT(previous, static_cast<int>(row.index));
         previous = static_cast<int>(row.index);
         if (row.hidden)

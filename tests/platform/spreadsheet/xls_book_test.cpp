@@ -70,7 +70,7 @@ std::string ModelDump(const Book& book) {
     for (const auto& s : book.sheets) {
         if (s->kind != SheetKind::Worksheet) continue;
         out << "sheet\t" << index++ << "\t" << Escape(s->name) << "\n";
-        for (const Row& r : s->Rows())
+        for (const Row& r : s->rows)
             for (const Cell& c : r.cells) {
                 const std::string ref = CellName(r.index, c.col);
                 switch (c.kind) {
@@ -97,7 +97,7 @@ std::string ModelDump(const Book& book) {
         for (const auto& [col, c] : s->columns)
             if (col < 256 && (c.hidden || c.width >= 0))
                 out << "col\t" << col << "\t" << std::lround(c.width >= 0 ? c.width * 256 : 2340) << "\t" << c.hidden << "\n";
-        for (const Row& r : s->Rows())
+        for (const Row& r : s->rows)
             if (r.hidden) out << "hidden\t" << r.index << "\n";
     }
     return out.str();

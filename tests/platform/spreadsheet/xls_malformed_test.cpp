@@ -151,7 +151,7 @@ TEST(XlsMalformed, ADamagedNumberFormatReadsAsGeneral) {
     };
     auto cellFormats = [](const Book& book) {
         std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> out;
-        for (const Row& r : book.sheets[0]->Rows())
+        for (const Row& r : book.sheets[0]->rows)
             for (const Cell& c : r.cells) out.emplace_back(r.index, c.col, book.formats[c.format].numberFormat);
         return out;
     };
@@ -319,7 +319,7 @@ TEST(XlsOddOrder, CellsOutOfOrderLandWhereTheirRecordsSay) {
     ASSERT_EQ(book.sheets.size(), 1u);
     std::vector<std::tuple<std::uint32_t, std::uint32_t, double>> cells;
     std::vector<std::uint32_t> rows;
-    for (const Row& r : book.sheets[0]->Rows()) {
+    for (const Row& r : book.sheets[0]->rows) {
         rows.push_back(r.index);
         for (const Cell& c : r.cells) cells.emplace_back(r.index, c.col, c.number);
     }
