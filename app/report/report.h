@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/run/run_host.h"
@@ -112,9 +113,9 @@ public:
     // A key as the imports store it in Tempistica and Competenze: cut to the name-length setting.
     std::wstring StoredKey(const std::wstring &key) const;
     // The name keys (as StoredKey cuts them, letters folded as COLLATE NOCASE compares them) that
-    // clients of different codes share in the master data, each with those codes. Read once a
-    // run, when first asked; null after a failed statement (its box has been shown).
-    using SharedKeys = std::unordered_map<std::wstring, std::vector<std::wstring>>;
+    // clients of different codes share in the master data. Read once a run, when first asked; null
+    // after a failed statement (its box has been shown).
+    using SharedKeys = std::unordered_set<std::wstring>;
     const SharedKeys *SharedNameKeys();
     // The condition that narrows a statement on Anagrafiche to the row's client code: for a name
     // that several clients share.

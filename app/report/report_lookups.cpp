@@ -1,7 +1,6 @@
 // The four questions the row pass asks the database about a row's subject. Every value reaches
 // the SQL text through the quoting function; a failed statement fails the run (Lookup::Failed, or
 // false with the run marked failed), so no half-distributed report is ever saved.
-#include <algorithm>
 #include <cstdlib>
 
 #include <fmt/format.h>
@@ -128,29 +127,26 @@ const ReportRun::SharedKeys *ReportRun::SharedNameKeys()
 {
     if (sharedKeys_)
         return &*sharedKeys_;
-    SharedKeys clients;
+    SharedKeys shared;
     // Without master data no client shares anything (and no subject is found either).
     if (db_.TableExists("Anagrafiche")) {
         if (!RunSql(L"SELECT Codice, Sinonimo, SinonimoDue FROM Anagrafiche", 1))
             return nullptr;
-        // Every code once per key; rows without a code count as one client more, which nobody's
-        // code singles out.
+        // The clients of each key, by their codes; rows without a code count as one client more,
+        // which nobody's code singles out.
+        std::unordered_map<std::wstring, std::unordered_set<std::wstring>> clients;
         db::DataSet *ds = db_.ActiveDataSet();
         for (ds->First(); !ds->Eof(); ds->Next()) {
-            const std::wstring code = ds->Fields(0).AsWideString();
-            for (int f : {1, 2}) {
-                const std::wstring key = StoredKey(ds->Fields(f).AsWideString());
-                if (key.empty())
-                    continue;
-                std::vector<std::wstring> &codes = clients[run::NoCaseFolded(key)];
-                if (std::none_of(codes.begin(), codes.end(),
-                                 [&](const std::wstring &c) { return run::SameClientCode(c, code); }))
-                    codes.push_back(code);
-            }
+            const std::wstring code = run::ClientCodeKey(ds->Fields(0).AsWideString());
+            for (int f : {1, 2})
+                if (const std::wstring key = StoredKey(ds->Fields(f).AsWideString()); !key.empty())
+                    clients[run::NoCaseFolded(key)].insert(code);
         }
-        std::erase_if(clients, [](const auto &entry) { return entry.second.size() < 2; });
+        for (const auto &[key, codes] : clients)
+            if (codes.size() > 1)
+                shared.insert(key);
     }
-    sharedKeys_ = std::move(clients);
+    sharedKeys_ = std::move(shared);
     return &*sharedKeys_;
 }
 
@@ -163,8 +159,8 @@ bool ReportRun::OwnClientCostsCondition(std::wstring &condition)
     if (shared->empty())
         return true;
     std::wstring keys;
-    for (const auto &entry : *shared)
-        keys += (keys.empty() ? L"'" : L", '") + QuoteSqlText(entry.first) + L"'";
+    for (const std::wstring &key : *shared)
+        keys += (keys.empty() ? L"'" : L", '") + QuoteSqlText(key) + L"'";
     condition = L" AND (Competenze.Sinonimo COLLATE NOCASE NOT IN (" + keys + L") OR " +
                 run::SameClientCodeColumns(L"Tempistica.Codice", L"Competenze.Codice") + L")";
     return true;
@@ -185,15 +181,10 @@ ReportRun::Lookup ReportRun::RunKeyLookup(const KeyLookup &k, const Subject &sub
         host_.Log(run::kError, line);
         host_.Memo(line);
     };
-    // A key that other clients share finds only the rows of the subject's own code: a namesake's
-    // figures are never taken for its own. A key of its own finds its rows however their code is
-    // written.
-    auto sharedWithOthers = [&](const std::wstring &key) {
-        auto it = shared->find(run::NoCaseFolded(key));
-        return it != shared->end() &&
-               std::any_of(it->second.begin(), it->second.end(),
-                           [&](const std::wstring &c) { return !run::SameClientCode(c, subject.code); });
-    };
+    // A key that clients of different codes share finds only the rows of the subject's own code:
+    // a namesake's figures are never taken for its own. A key of its own finds its rows however
+    // their code is written.
+    auto sharedWithOthers = [&](const std::wstring &key) { return shared->contains(run::NoCaseFolded(key)); };
     const std::wstring keys[2] = {StoredKey(subject.key1), StoredKey(subject.key2)};
     std::wstring said; // the key last tried, as the messages show it
     for (int i = 0; i < 2; ++i) {
