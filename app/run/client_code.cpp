@@ -71,13 +71,6 @@ std::wstring NoCaseFolded(std::wstring_view text)
     return folded;
 }
 
-bool SameClientCode(std::wstring_view a, std::wstring_view b)
-{
-    if (DigitsAlone(a) && DigitsAlone(b))
-        return WithoutLeadingZeros(a) == WithoutLeadingZeros(b);
-    return NoCaseFolded(a) == NoCaseFolded(b);
-}
-
 std::wstring ClientCodeKey(std::wstring_view code)
 {
     // A letter before each kind keeps a number's digits apart from a text code that reads alike.

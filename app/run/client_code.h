@@ -28,13 +28,9 @@ std::wstring CodeOfNumberCell(double value);
 // other character as it is.
 std::wstring NoCaseFolded(std::wstring_view text);
 
-// Whether two client codes name the same client: codes of digits alone by the number they
-// write ("000901", "00000901" and "901" alike; "0" and "0000" alike), any other code as
-// COLLATE NOCASE compares it.
-bool SameClientCode(std::wstring_view a, std::wstring_view b);
-
-// The text by which SameClientCode compares: two codes name the same client exactly when their
-// keys are equal (for looking codes up in a map).
+// The text by which client codes compare: two codes name the same client exactly when their keys
+// are equal. Codes of digits alone compare by the number they write ("000901", "00000901" and
+// "901" alike; "0" and "0000" alike), any other code as COLLATE NOCASE compares it.
 std::wstring ClientCodeKey(std::wstring_view code);
 
 // The same comparison as an SQL condition, in parentheses: the column (a name the caller

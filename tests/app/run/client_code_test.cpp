@@ -112,9 +112,6 @@ TEST(ClientCode, CodesCompareByTheNumberTheirDigitsWrite)
 {
     for (const CodePair &p : kPairs) {
         SCOPED_TRACE(std::string(p.a) + " / " + p.b);
-        EXPECT_EQ(SameClientCode(rtl::Widen(p.a), rtl::Widen(p.b)), p.same);
-        EXPECT_EQ(SameClientCode(rtl::Widen(p.b), rtl::Widen(p.a)), p.same);
-        // The key a map of codes is looked up by makes the same decision.
         EXPECT_EQ(ClientCodeKey(rtl::Widen(p.a)) == ClientCodeKey(rtl::Widen(p.b)), p.same);
     }
 }
