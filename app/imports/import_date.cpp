@@ -158,7 +158,8 @@ bool UpdateDatesImport::ImportDateAggiornamentoRow()
         ++alreadyStored_;
         return false;
     }
-    if (s_.externalMode)
+    // The external files' rows are marked, whatever order the page was filled in.
+    if (procedure_.overList)
         q->AddText(L"Esterno", L"E", false);
     q->AddText(L"DataAggio", date.c_str(), false);
     return true;

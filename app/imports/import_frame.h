@@ -34,7 +34,6 @@ struct ImportSettings {
     std::wstring path;                 // tbAux_FileIn: the workbook of an accessory import
     int anaMaxLen = 61;                // udAnaMaxLen: the length limit of names
     bool firstDataRowFromTop = true;   // the start-row search begins after row 0 (else after row 8)
-    bool externalMode = false;         // the update dates of the external files: rows marked "E"
     // The external files list: each file's path and the text the list shows for it.
     struct ExternalFile {
         std::wstring path, name;

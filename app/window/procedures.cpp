@@ -90,13 +90,8 @@ bool TfrmMain::ImportTempistica()
 
 bool TfrmMain::ImportDateAggiornamento(bool oneWorkbook)
 {
-    if (!ImportMayStart(true))
-        return false;
-    ImportSettings s = ImportPageSettings();
-    // The rows of the external files are marked "E", those of the one workbook never: the run's
-    // mode decides, not the order in which the user filled in the page.
-    s.externalMode = !oneWorkbook;
-    return UpdateDatesImport(s, *pDatabase, *host_).ImportDateAggiornamento(oneWorkbook);
+    return ImportMayStart(true) &&
+           UpdateDatesImport(ImportPageSettings(), *pDatabase, *host_).ImportDateAggiornamento(oneWorkbook);
 }
 
 bool TfrmMain::ImportEsterni()

@@ -74,9 +74,7 @@ protected:
                 fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/" + stem + ".xlsx", file);
             listed.push_back({rtl::Widen(file.string()), rtl::Widen(name + "PN")});
         }
-        ImportSettings s = ExternalSettings(listed);
-        s.externalMode = true;
-        return s;
+        return ExternalSettings(listed);
     }
     bool RunList(const ImportSettings &s) { return UpdateDatesImport(s, *db, host).ImportDateAggiornamento(false); }
     std::vector<std::string> ExternalLog() const { return LinesOf(root / "IMP_DateAggiornamento_Esterni.LOG"); }

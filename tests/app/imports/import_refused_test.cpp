@@ -247,7 +247,6 @@ TEST_P(RefusedImportTest, AWorkbookThatCannotBeOpenedIsNamedWithItsCause)
 
     ImportSettings list = ExternalSettings({{rtl::Widen(Fixture(Name("imp_date_estA")).string()), L"aPN"},
                                             {rtl::Widen(notWorkbook.string()), L"bPN"}});
-    list.externalMode = true;
     host.memo.clear();
     user.ExpectBox(L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n")));
     user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: bPN");
@@ -272,7 +271,6 @@ TEST_P(RefusedImportTest, AReadOnlyDatabaseIsSaidOnceBeforeAnythingIsWritten)
     const std::string readOnly = "Il database non può essere modificato: il file è in sola lettura.";
     ImportSettings list = ExternalSettings({{rtl::Widen(Fixture(Name("imp_date_estA")).string()), L"aPN"},
                                             {rtl::Widen(Fixture(Name("imp_date_estB")).string()), L"bPN"}});
-    list.externalMode = true;
     const struct {
         const Kind &kind;
         std::function<bool()> run;
