@@ -8,6 +8,7 @@ PACKAGES=(
   libsqlite3-dev qt6-base-dev qt6-translations-l10n libzip-dev zlib1g-dev libpugixml-dev libgsf-1-dev libfmt-dev
   libgtest-dev libbenchmark-dev
   python3-openpyxl python3-xlrd python3-xlwt
+  e2fsprogs
 )
 
 missing=()
