@@ -56,6 +56,16 @@ bool ImportRun::OpenRunLog()
 
 bool ImportRun::RunOne()
 {
+    errorsBefore_ = warningsBefore_ = 0;
+    // A database that cannot be written is said before the workbook is read: nothing could come
+    // of reading it.
+    if (DatabaseReadOnly()) {
+        if (OpenRunLog()) {
+            SayReadOnly();
+            host_.CloseLog();
+        }
+        return false;
+    }
     // The workbook is read before anything is written: a file that is no workbook leaves the
     // stored data, and the log of the last run, alone. The memo keeps which file it was and why.
     if (!OpenSource(s_.path)) {
@@ -64,12 +74,6 @@ bool ImportRun::RunOne()
     }
     if (!OpenRunLog()) {
         ReleaseSource();
-        return false;
-    }
-    errorsBefore_ = warningsBefore_ = 0;
-    if (!WritableOrSaid()) {
-        ReleaseSource();
-        host_.CloseLog();
         return false;
     }
     if (!Ready()) {
@@ -93,7 +97,10 @@ bool ImportRun::RunList()
     if (!OpenRunLog())
         return false;
     // One database for the whole list: that it cannot be written is said once, not per file.
-    if (!WritableOrSaid() || !BeforeList()) {
+    const bool readOnly = DatabaseReadOnly();
+    if (readOnly)
+        SayReadOnly();
+    if (readOnly || !BeforeList()) {
         host_.CloseLog();
         return false;
     }
@@ -364,15 +371,12 @@ void ImportRun::SayCannotWrite(const std::wstring &cause)
     ui::ShowError(cause + L"\r\n" + kNothingChanged);
 }
 
-bool ImportRun::WritableOrSaid()
+bool ImportRun::DatabaseReadOnly() const { return db_ && db_->ReadOnly(); }
+
+void ImportRun::SayReadOnly()
 {
-    // A file opened for reading only still lets the held transaction begin: only its first write
-    // would fail, after the workbook's checks and questions. It is told before them.
-    if (!db_ || !db_->ReadOnly())
-        return true;
     SayCannotWrite(kReadOnly);
     SayNotImported();
-    return false;
 }
 
 void ImportRun::WritingRefused()

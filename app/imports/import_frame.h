@@ -226,9 +226,12 @@ private:
     // Says (a box and a log line) why the database took nothing, from the connection's last failure.
     void ShowWriteFailure(bool atStart);
     void SayCannotWrite(const std::wstring &cause);
-    // True when the run writes no table or the database can be written; otherwise false after
-    // the box, the log line and the memo line that say it can only be read.
-    bool WritableOrSaid();
+    // The run writes tables into a database that can only be read. A file opened for reading
+    // only still lets the held transaction begin: only its first write would fail, after the
+    // workbook's checks and questions, so it is told before them: the box, the log line and the
+    // memo line of SayReadOnly.
+    bool DatabaseReadOnly() const;
+    void SayReadOnly();
     // Adds DataIn and runs the slot's INSERT. A failure (its box already shown) writes the
     // blocking line for nRow and returns false.
     bool InsertBuiltRow();
