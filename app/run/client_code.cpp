@@ -9,6 +9,10 @@ namespace run {
 
 namespace {
 
+// The blanks around a code, in C++ and as the SQL function char() writes the same set.
+constexpr std::wstring_view kBlanks = L" \t\r\n\u00A0";
+constexpr std::wstring_view kSqlBlanks = L"char(32, 9, 13, 10, 160)";
+
 bool DigitsAlone(std::wstring_view code)
 {
     if (code.empty())
@@ -29,12 +33,17 @@ std::wstring_view WithoutLeadingZeros(std::wstring_view digits)
 
 wchar_t FoldedChar(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
 
-// The column holds a code of digits alone. An empty text holds no other character either, so
-// it is refused apart.
-std::wstring DigitsAloneCondition(std::wstring_view column)
+// The stored code of the column without its blanks.
+std::wstring TrimmedColumn(std::wstring_view column)
 {
-    std::wstring col(column);
-    return col + L" <> '' AND " + col + L" NOT GLOB '*[^0-9]*'";
+    return L"trim(" + std::wstring(column) + L", " + std::wstring(kSqlBlanks) + L")";
+}
+
+// The trimmed column holds a code of digits alone. An empty text holds no other character
+// either, so it is refused apart.
+std::wstring DigitsAloneCondition(const std::wstring &trimmed)
+{
+    return trimmed + L" <> '' AND " + trimmed + L" NOT GLOB '*[^0-9]*'";
 }
 
 } // namespace
@@ -63,6 +72,14 @@ std::wstring CodeOfNumberCell(double value)
     return CodeFromNumber(value, code) ? PaddedCode(code) : std::wstring();
 }
 
+std::wstring CodeWithoutBlanks(std::wstring_view code)
+{
+    const size_t first = code.find_first_not_of(kBlanks);
+    if (first == std::wstring_view::npos)
+        return {};
+    return std::wstring(code.substr(first, code.find_last_not_of(kBlanks) - first + 1));
+}
+
 std::wstring NoCaseFolded(std::wstring_view text)
 {
     std::wstring folded(text);
@@ -73,24 +90,26 @@ std::wstring NoCaseFolded(std::wstring_view text)
 
 std::wstring ClientCodeKey(std::wstring_view code)
 {
+    const std::wstring bare = CodeWithoutBlanks(code);
     // A letter before each kind keeps a number's digits apart from a text code that reads alike.
-    if (DigitsAlone(code))
-        return L"N" + std::wstring(WithoutLeadingZeros(code));
-    return L"T" + NoCaseFolded(code);
+    if (DigitsAlone(bare))
+        return L"N" + std::wstring(WithoutLeadingZeros(bare));
+    return L"T" + NoCaseFolded(bare);
 }
 
 std::wstring ClientCodeCondition(std::wstring_view column, std::wstring_view code)
 {
-    std::wstring col(column);
-    if (!DigitsAlone(code))
-        return L"(" + col + L" = '" + QuoteSqlText(code) + L"' COLLATE NOCASE)";
-    return L"(" + DigitsAloneCondition(column) + L" AND ltrim(" + col + L", '0') = '" +
-           QuoteSqlText(WithoutLeadingZeros(code)) + L"')";
+    const std::wstring bare = CodeWithoutBlanks(code);
+    const std::wstring col = TrimmedColumn(column);
+    if (!DigitsAlone(bare))
+        return L"(" + col + L" = '" + QuoteSqlText(bare) + L"' COLLATE NOCASE)";
+    return L"(" + DigitsAloneCondition(col) + L" AND ltrim(" + col + L", '0') = '" +
+           QuoteSqlText(WithoutLeadingZeros(bare)) + L"')";
 }
 
 std::wstring SameClientCodeColumns(std::wstring_view column, std::wstring_view otherColumn)
 {
-    std::wstring a(column), b(otherColumn);
+    const std::wstring a = TrimmedColumn(column), b = TrimmedColumn(otherColumn);
     return L"(" + a + L" = " + b + L" COLLATE NOCASE OR (" + DigitsAloneCondition(a) + L" AND " +
            DigitsAloneCondition(b) + L" AND ltrim(" + a + L", '0') = ltrim(" + b + L", '0')))";
 }

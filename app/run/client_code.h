@@ -24,18 +24,24 @@ std::wstring PaddedCode(int64_t code);
 // The code of a number cell as PaddedCode writes it; empty when the number is no code.
 std::wstring CodeOfNumberCell(double value);
 
+// The code without the blanks a workbook puts around it (spaces, tabs, line breaks, non-breaking
+// spaces): they are no part of it, so every run stores a code without them and every comparison
+// leaves them out (" 00000201 " is the client 201).
+std::wstring CodeWithoutBlanks(std::wstring_view code);
+
 // The text as the database's COLLATE NOCASE compares it: the ASCII letters lower-cased, every
 // other character as it is.
 std::wstring NoCaseFolded(std::wstring_view text);
 
 // The text by which client codes compare: two codes name the same client exactly when their keys
-// are equal. Codes of digits alone compare by the number they write ("000901", "00000901" and
-// "901" alike; "0" and "0000" alike), any other code as COLLATE NOCASE compares it.
+// are equal. Blanks around a code are left out; codes of digits alone then compare by the number
+// they write ("000901", "00000901", " 901 " and "901" alike; "0" and "0000" alike), any other code
+// as COLLATE NOCASE compares it.
 std::wstring ClientCodeKey(std::wstring_view code);
 
 // The same comparison as an SQL condition, in parentheses: the column (a name the caller
 // writes, such as "Codice" or "Tempistica.Codice") against a code, and one column against
-// another. A NULL column matches no code.
+// another, the blanks around a stored code left out as well. A NULL column matches no code.
 std::wstring ClientCodeCondition(std::wstring_view column, std::wstring_view code);
 std::wstring SameClientCodeColumns(std::wstring_view column, std::wstring_view otherColumn);
 

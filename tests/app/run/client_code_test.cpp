@@ -60,7 +60,13 @@ const CodePair kPairs[] = {
     {"12345678901234567890", "0012345678901234567890", true}, // no number type holds them
     {"000901", "000902", false},
     {"901", "9010", false},
-    {"0901 ", "901", false},   // a blank makes it a text code
+    // Blanks around a code are no part of it; a blank inside is.
+    {"0901 ", "901", true},
+    {" 00000201 ", "201", true},
+    {"\t00000903\xC2\xA0", "000903", true},
+    {"C2 ", " c2", true},
+    {" ", "", true},
+    {"9 01", "901", false},
     {"-5", "-05", false},
     {"1234.0", "1234", false},
     {"C2", "c2", true},
@@ -139,6 +145,13 @@ TEST(ClientCode, TheDatabaseComparesCodesAlike)
                 ", NULL), (NULL, " + Literal(p.b) + "), (NULL, NULL)");
         EXPECT_EQ(db.Count("SELECT count(*) FROM Coppie WHERE " + columns), p.same ? 1 : 0) << columns;
     }
+}
+
+TEST(ClientCode, BlanksAroundACodeAreLeftOut)
+{
+    EXPECT_EQ(CodeWithoutBlanks(L" \t00000201 \u00A0"), L"00000201");
+    EXPECT_EQ(CodeWithoutBlanks(L"C 2"), L"C 2");
+    EXPECT_EQ(CodeWithoutBlanks(L"  "), L"");
 }
 
 TEST(ClientCode, NoCaseFoldsAsciiLettersOnly)
