@@ -68,7 +68,8 @@ public:
     // Runs the statement finished by slot index's builder (execute mode, errors shown, own transaction).
     virtual bool RunBuiltStatement(int index);
     // Makes the database file alone hold every commit so far (a backup may copy only the file);
-    // false when part of it stays in the database's own log for now. Nothing to do here.
+    // false when the copy failed and the commits stand only in the database's own log. Nothing
+    // to do here.
     virtual bool Checkpoint() { return true; }
     // The database can be read but not written (a file in read-only mode, say): every run that
     // writes is refused before it starts. Nothing of the kind here.

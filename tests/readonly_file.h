@@ -30,6 +30,8 @@ public:
     ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
 
     bool Made() const { return !Writable(); }
+    // Made immutable: even a handle opened before can no longer write it.
+    bool Immutable() const { return immutable_; }
 
 private:
     bool Writable() const

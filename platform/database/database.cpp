@@ -1,7 +1,9 @@
 #include "platform/database/database.h"
+#include "platform/database/error_cause.h"
 
 #include <sqlite3.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -255,8 +257,9 @@ bool Connection::FailText(std::string_view message, std::string_view sql)
 
 bool Connection::Fail(int rc, std::string_view sql)
 {
-    std::string message = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
-    int code = db_ ? sqlite3_extended_errcode(db_.get()) : rc;
+    // The user reads the cause in Italian; the code stays for whoever reads the log.
+    const int code = db_ ? sqlite3_extended_errcode(db_.get()) : rc;
+    std::string message = ErrorCause(code, db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc));
     message += " (codice SQLite " + std::to_string(code) + ")";
     FailText(message, sql);
     lastCode_ = code & 0xFF;
@@ -275,9 +278,12 @@ bool Connection::Open(const std::string &path, const OpenOptions &options)
     int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
     db_.reset(raw); // owned before the result is checked: a failed open still has a handle
     if (rc != SQLITE_OK) {
-        std::string message = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        const int code = raw ? sqlite3_extended_errcode(raw) : rc;
+        std::string message = ErrorCause(code, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
         db_.reset();
-        return FailText(message + " (codice SQLite " + std::to_string(rc) + "): " + path, {});
+        FailText(message + " (codice SQLite " + std::to_string(code) + "): " + path, {});
+        lastCode_ = code & 0xFF;
+        return false;
     }
     sqlite3_extended_result_codes(db_.get(), 1);
     sqlite3_busy_timeout(db_.get(), options.busyTimeoutMs);
@@ -498,16 +504,28 @@ bool Connection::Checkpoint()
 {
     if (!db_)
         return FailText("Database non aperto", "PRAGMA wal_checkpoint");
-    int logFrames = 0, copied = 0;
-    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
-    if (rc != SQLITE_OK)
-        return Fail(rc, "PRAGMA wal_checkpoint");
-    return copied == logFrames;
+    // A reader of another connection may keep the newest frames from being copied: they stay
+    // safe in the log and a later checkpoint (at the latest the last connection's closing)
+    // copies them. Only a copy that failed leaves the file behind with no end in sight.
+    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return rc == SQLITE_OK || Fail(rc, "PRAGMA wal_checkpoint");
 }
 
 bool Connection::InTransaction() const { return db_ && sqlite3_get_autocommit(db_.get()) == 0; }
 
-bool Connection::ReadOnly() const { return db_ && sqlite3_db_readonly(db_.get(), "main") == 1; }
+bool Connection::ReadOnly() const
+{
+    if (!db_)
+        return false;
+    if (sqlite3_db_readonly(db_.get(), "main") == 1)
+        return true;
+    // A file made read-only after it was opened (its permissions, the immutable flag, a medium
+    // remounted) still takes commits into the write-ahead log through the open handle, but they
+    // can no longer reach the file itself, which is what an office's backup copies: from then on
+    // it counts as a file that can only be read.
+    const char *file = sqlite3_db_filename(db_.get(), "main");
+    return file && *file && ::access(file, W_OK) != 0;
+}
 
 std::string Connection::JournalMode()
 {

@@ -141,14 +141,16 @@ public:
 
     // Copies what the write-ahead log holds into the database file, so that a copy of the file
     // alone (a backup) holds every commit so far; without WAL there is nothing to do. It never
-    // waits: false when a reader of another connection kept part of the log from being copied
-    // (the commits stay safe in the log) or the copy failed.
+    // waits: what a reader of another connection keeps from being copied stays safe in the log
+    // and is copied later. False when the copy failed (a full disk, a file that can no longer
+    // be written): the commits then stand only in the log, and LastError() says why.
     bool Checkpoint();
 
     // "wal", "delete", ...; empty after a failure.
     std::string JournalMode();
     // The file could only be opened for reading (its permissions, an immutable file, a read-only
-    // medium): every statement that writes fails with SQLITE_READONLY.
+    // medium): every statement that writes fails with SQLITE_READONLY. Also true once the file
+    // has become so since it was opened.
     bool ReadOnly() const;
 
     // The text of the last failure: SQLite's message, its code and the statement.

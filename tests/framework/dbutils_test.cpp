@@ -139,7 +139,7 @@ TEST_F(DbUtils, EachStatementIsItsOwnTransaction)
     EXPECT_TRUE(db_->InTransaction());
     std::string failing = "INSERT INTO Clienti VALUES('001', 'Doppio', 1)";
     EXPECT_FALSE(db_->Run(failing, 0, true, -1, true));
-    EXPECT_NE(LastBox().find(L"UNIQUE constraint failed"), std::wstring::npos);
+    EXPECT_NE(LastBox().find(L"valore già presente in una colonna a valori unici"), std::wstring::npos);
     EXPECT_FALSE(db_->InTransaction());
     EXPECT_EQ(db_->RowCount(), -1);
     EXPECT_EQ(Count("SELECT count(*) FROM Clienti"), 2);

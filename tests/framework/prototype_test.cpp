@@ -149,15 +149,15 @@ TEST_F(Prototypes, FailuresAreShownAndStopTheCreation)
         bool tableLeft;
         const char *before = nullptr, *after = nullptr; // run on the database around the creation
     } cases[] = {
-        {"", {L"syntax error", L"(E) CREAZIONE TABELLA ABORTITA"}, false},
+        {"", {L"errore di sintassi", L"(E) CREAZIONE TABELLA ABORTITA"}, false},
         // A table that cannot be dropped is not created over: the drop's refusal is all there is to
         // say (here a view of that name, then a database that takes no writes).
         {"a TEXT\n", {L"use DROP VIEW to delete view Prova"}, false, "CREATE VIEW Prova AS SELECT 1", "DROP VIEW Prova"},
         {"a TEXT,\nb TEXT\n[\ncreate index x_a %TABLE (a)\n", {L"(E) CREAZIONE INDICE: CORREGGI LA SINTASSI"}, true},
         {"a TEXT\n[\ncreate index on %TABLE (a)\n", {L"(E) CREAZIONE INDICE: CORREGGI LA SINTASSI"}, true},
         {"a TEXT\n[\ncreate index x_b on %TABLE (b)\n",
-         {L"no such column: b", L"(E) QUERY DI CREAZIONE INDICE FALLITA: CORREGGI LA SINTASSI"}, true},
-        {"a TEXT\n", {L"attempt to write a readonly database"}, true, "PRAGMA query_only=1", "PRAGMA query_only=0"},
+         {L"colonna inesistente: b", L"(E) QUERY DI CREAZIONE INDICE FALLITA: CORREGGI LA SINTASSI"}, true},
+        {"a TEXT\n", {L"il file del database può essere solo letto"}, true, "PRAGMA query_only=1", "PRAGMA query_only=0"},
     };
     for (const auto &c : cases) {
         boxes_.texts.clear();

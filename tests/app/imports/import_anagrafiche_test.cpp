@@ -92,7 +92,7 @@ TEST_F(ImportRunTest, ADatabaseFullInTheMiddleKeepsTheOldRows)
     const Table before = Rows("SELECT * FROM Anagrafiche");
     const int pages = std::stoi(Rows("PRAGMA page_count")[0][0]);
     ASSERT_TRUE(db->Connection().Execute("PRAGMA max_page_count=" + std::to_string(pages + 8)));
-    user.ExpectBox(L"Errore!", Answer::Ok, L"full");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"il disco è pieno (codice SQLite 13)");
     RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche_grande.xlsx"));
     EXPECT_EQ(Rows("SELECT * FROM Anagrafiche"), before);
     const auto log = LogLines("IMP_Anagrafiche");

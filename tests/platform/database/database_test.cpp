@@ -6,6 +6,7 @@
 
 #include "platform/database/database.h"
 #include "platform/database/dataset.h"
+#include "platform/database/error_cause.h"
 #include "readonly_file.h"
 
 namespace fs = std::filesystem;
@@ -48,7 +49,8 @@ TEST_F(DbFile, OpensExistingFilesOnlyAndNeverCreatesOne)
     std::string notDb = (dir_ / "notes.db").string();
     std::ofstream(notDb) << "this is not a database, just some text long enough to be a header......";
     EXPECT_FALSE(conn.Open(notDb));
-    EXPECT_NE(conn.LastError().find("not a database"), std::string::npos) << conn.LastError();
+    EXPECT_NE(conn.LastError().find("il file non è un database (codice SQLite 26)"), std::string::npos)
+        << conn.LastError();
     EXPECT_FALSE(conn.IsOpen());
 
     EXPECT_FALSE(conn.Open(dir_.string())); // a folder
@@ -170,9 +172,9 @@ TEST_F(DbFile, ErrorTextsKeepTheMessageAndTheStatement)
     db::Connection conn;
     ASSERT_TRUE(conn.Open(path_));
     struct Case { const char *sql; const char *message; } cases[] = {
-        {"SELECT * FROM nowhere", "no such table: nowhere"},
-        {"INSERT INTO t(Id) VALUES(1)", "UNIQUE constraint failed: t.Id"},
-        {"SELEC 1", "syntax error"},
+        {"SELECT * FROM nowhere", "tabella inesistente: nowhere (codice SQLite 1)"},
+        {"INSERT INTO t(Id) VALUES(1)", "valore già presente in una colonna a valori unici: t.Id (codice SQLite 1555)"},
+        {"SELEC 1", "errore di sintassi vicino a \"SELEC\" (codice SQLite 1)"},
         {"   ", "vuota"},
     };
     for (const auto &c : cases) {
@@ -180,6 +182,65 @@ TEST_F(DbFile, ErrorTextsKeepTheMessageAndTheStatement)
         EXPECT_NE(conn.LastError().find(c.message), std::string::npos) << conn.LastError();
         EXPECT_NE(conn.LastError().find(c.sql), std::string::npos) << conn.LastError();
     }
+}
+
+// What the disk and the file system refuse is said in Italian, with SQLite's code kept.
+TEST_F(DbFile, TheCausesOfFailuresAreItalianWithTheirCode)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    // A database that may not grow meets a full disk at its limit, as SQLite reports it.
+    ASSERT_TRUE(conn.Execute("PRAGMA max_page_count = 2")) << conn.LastError();
+    EXPECT_FALSE(conn.Execute("INSERT INTO t(Name) VALUES(zeroblob(100000))"));
+    EXPECT_EQ(conn.LastErrorCode(), SQLITE_FULL);
+    EXPECT_NE(conn.LastError().find("il disco è pieno (codice SQLite 13)"), std::string::npos) << conn.LastError();
+
+    // Those SQLite gives for a file it cannot read, open or trust, each by its extended code.
+    const struct {
+        int code;
+        const char *cause;
+    } cases[] = {
+        {SQLITE_IOERR_READ, "errore di lettura sul disco"},
+        {SQLITE_IOERR_SHORT_READ, "errore di lettura sul disco"},
+        {SQLITE_IOERR_WRITE, "errore di scrittura sul disco"},
+        {SQLITE_IOERR_FSYNC, "errore di scrittura sul disco"},
+        {SQLITE_IOERR_LOCK, "errore di lettura o scrittura sul disco"},
+        {SQLITE_IOERR, "errore di lettura o scrittura sul disco"},
+        {SQLITE_FULL, "il disco è pieno"},
+        {SQLITE_CANTOPEN, "il file del database non può essere aperto"},
+        {SQLITE_CORRUPT, "il file del database è danneggiato"},
+        {SQLITE_NOTADB, "il file non è un database"},
+        {SQLITE_BUSY, "il database è in uso da un altro programma"},
+        {SQLITE_LOCKED, "il database è in uso da un altro programma"},
+        {SQLITE_READONLY, "il file del database può essere solo letto"},
+        {SQLITE_READONLY_DBMOVED, "il file del database può essere solo letto"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(db::ErrorCause(c.code, sqlite3_errstr(c.code)), c.cause) << c.code;
+}
+
+// A file made read-only while the program runs is seen before the next write; commits made
+// through the handle opened before stay in the write-ahead log, and the failed copy into the
+// file says why.
+TEST_F(DbFile, AFileMadeReadOnlyAfterOpeningIsSeenAndItsCopyFails)
+{
+    db::Connection conn;
+    ASSERT_TRUE(conn.Open(path_));
+    ASSERT_EQ(conn.JournalMode(), "wal");
+    EXPECT_FALSE(conn.ReadOnly());
+    ReadOnlyFile guard(path_);
+    if (!guard.Made())
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    EXPECT_TRUE(conn.ReadOnly());
+    if (!guard.Immutable())
+        return; // permissions alone do not stop a handle opened before
+    ASSERT_TRUE(conn.Execute("INSERT INTO t(Name) VALUES('Verdi')")) << conn.LastError();
+    EXPECT_FALSE(conn.Checkpoint());
+    EXPECT_NE(conn.LastError().find("errore di scrittura sul disco (codice SQLite"), std::string::npos)
+        << conn.LastError();
+    db::ResultSet rows;
+    ASSERT_TRUE(conn.Query("SELECT count(*) FROM t WHERE Name = 'Verdi'", rows));
+    EXPECT_EQ(rows.At(0, 0).AsInteger(), 1);
 }
 
 TEST_F(DbFile, AWriterWaitsForALockThenReportsIt)
@@ -191,7 +252,9 @@ TEST_F(DbFile, AWriterWaitsForALockThenReportsIt)
     ASSERT_TRUE(waiter.Open(path_, shortWait));
     ASSERT_TRUE(holder.Execute("BEGIN IMMEDIATE"));
     EXPECT_FALSE(waiter.Execute("DELETE FROM t"));
-    EXPECT_NE(waiter.LastError().find("database is locked"), std::string::npos) << waiter.LastError();
+    EXPECT_NE(waiter.LastError().find("il database è in uso da un altro programma (codice SQLite 5)"),
+              std::string::npos)
+        << waiter.LastError();
     ASSERT_TRUE(holder.Rollback());
     int64_t affected = 0;
     EXPECT_TRUE(waiter.Execute("DELETE FROM t", &affected));
@@ -313,7 +376,7 @@ TEST_F(DbFile, CachedStatementsFollowTheSchemaAndReleaseTheFile)
     }
     EXPECT_FALSE(conn.ExecuteCached(insert, {db::Value::Integer(10), db::Value(), db::Value()}, nullptr,
                                     [] { return std::string("INSERT ... (10)"); }));
-    EXPECT_NE(conn.LastError().find("UNIQUE constraint failed: t.Id"), std::string::npos) << conn.LastError();
+    EXPECT_NE(conn.LastError().find("valore già presente in una colonna a valori unici: t.Id"), std::string::npos) << conn.LastError();
     EXPECT_NE(conn.LastError().find("Istruzione SQL: INSERT ... (10)"), std::string::npos) << conn.LastError();
     EXPECT_FALSE(conn.InTransaction());
     conn.Close();
