@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "app/run/database_file.h"
 #include "app/run/table_prototypes.h"
 #include "framework/querybase.h"
 #include "framework/setsyn.h"
@@ -323,9 +324,6 @@ bool ImportRun::FinishWriting()
         return false;
     }
     written_ = true;
-    // Committed rows may sit in the write-ahead log until far later; the database file alone
-    // must hold them. Should the copy wait on another reader, the rows stay safe in the log.
-    (void)db_->Checkpoint();
     return true;
 }
 
@@ -510,6 +508,10 @@ void ImportRun::EndImportRun()
     if (writing_)
         FinishWriting();
     ReportImportResult(SummaryName().c_str());
+    // Committed rows may sit in the write-ahead log until far later; the database file alone
+    // must hold them, or the user is told that it does not.
+    if (written_)
+        run::UpdateDatabaseFile(*db_, host_);
 }
 
 void ImportRun::SetProgress(int position, int maximum)

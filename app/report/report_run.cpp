@@ -4,6 +4,7 @@
 #include <fmt/xchar.h>
 
 #include "app/report/report.h"
+#include "app/run/database_file.h"
 #include "app/run/text_case.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/orvdate.h"
@@ -119,11 +120,10 @@ bool ReportRun::ProduceReport()
     succeeded_ = ok;
     book_.reset();
     pSheet = pSheetCollab = pSheetResp = nullptr;
-    host_.CloseLog();
     // The tables the run rebuilt or updated reach the database file itself, which an office's
-    // backup copies alone; should a reader of another program hold part back, it stays safe in
-    // the database's log.
-    (void)db_.Checkpoint();
+    // backup copies alone, or the user is told that they do not.
+    run::UpdateDatabaseFile(db_, host_);
+    host_.CloseLog();
     return true;
 }
 
