@@ -136,7 +136,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
         pStepper->Disable(2);
         switch (ExternalTypeIndex()) {
         case kExternalClients:
-            ImportEsterni(); // the wizard moves on whatever its outcome
+            if (!ImportEsterni()) {
+                FreeStepsAfterFailedRun();
+                return;
+            }
             break;
         case kExternalUpdateDates:
             if (!ImportDateAggiornamento(false)) {
@@ -161,8 +164,11 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             FreeStepsAfterFailedRun();
             return;
         }
-        if (ProduceReport())
-            pStepper->Next(-1);
+        if (!ProduceReport()) {
+            FreeStepsAfterFailedRun();
+            return;
+        }
+        pStepper->Next(-1);
         break;
     default:
         break;

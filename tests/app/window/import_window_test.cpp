@@ -398,6 +398,22 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
              user.ExpectBox(L"Errore!", Answer::Ok, L"Non ci sono file da importare nella lista");
              f->Control2->click();
          }},
+        {"clienti esterni senza file 'Generale'",
+         [&] {
+             const fs::path clients = root / "clienti" / "tank";
+             fs::create_directories(clients);
+             fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_esterno_b.xls", clients / "ClientiB.xls");
+             f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+             f->cboExternalExt->setCurrentIndex(0); // XLS
+             f->rgpExternalType_0->click();
+             user.QueueFolder(rtl::Widen(clients.string()));
+             user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+             f->Control1->click();
+             ASSERT_EQ(f->lbExternalFiles->count(), 1);
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Il file 'Generale' dichiarato non esiste");
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Errore in apertura del file GENERALE_XXXX");
+             f->Control2->click();
+         }},
         {"file rinominato",
          [&] {
              const fs::path file = Fixture("imp_tempistica.xlsx");
