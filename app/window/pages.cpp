@@ -82,6 +82,10 @@ void TfrmMain::act01_FileSourceExecute(QObject *sender)
     if (!ui::Current().ChooseFile(L"", start, L"File Excel(*.Xls*)|*.xls?|Tutti i file (*.*)|*.*", chosen))
         return;
     target->setText(QString::fromStdWString(chosen));
+    // The general workbook chosen with "Modifica" is the user's, even when it is the one the
+    // search found: no later search takes it away.
+    if (target == ui_->tbMainFile)
+        generalFileFound_.clear();
 
     if (prepare) {
         if (!PrepareOutputFolder(target)) {
