@@ -82,6 +82,10 @@ void TfrmMain::act01_FileSourceExecute(QObject *sender)
     if (!ui::Current().ChooseFile(L"", start, L"File Excel(*.Xls*)|*.xls?|Tutti i file (*.*)|*.*", chosen))
         return;
     target->setText(QString::fromStdWString(chosen));
+    // The general workbook chosen with "Modifica" is the user's, even when it is the one the
+    // search found: no later search takes it away.
+    if (target == ui_->tbMainFile)
+        generalFileFound_.clear();
 
     if (prepare) {
         if (!PrepareOutputFolder(target)) {
@@ -136,7 +140,10 @@ void TfrmMain::act02_VerifyExecute(QObject *)
         pStepper->Disable(2);
         switch (ExternalTypeIndex()) {
         case kExternalClients:
-            ImportEsterni(); // the wizard moves on whatever its outcome
+            if (!ImportEsterni()) {
+                FreeStepsAfterFailedRun();
+                return;
+            }
             break;
         case kExternalUpdateDates:
             if (!ImportDateAggiornamento(false)) {
@@ -161,8 +168,11 @@ void TfrmMain::act02_VerifyExecute(QObject *)
             FreeStepsAfterFailedRun();
             return;
         }
-        if (ProduceReport())
-            pStepper->Next(-1);
+        if (!ProduceReport()) {
+            FreeStepsAfterFailedRun();
+            return;
+        }
+        pStepper->Next(-1);
         break;
     default:
         break;

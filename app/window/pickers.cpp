@@ -149,10 +149,10 @@ void TfrmMain::ChooseTankFolder()
         return;
     }
     // Only the clients' append writes into the general workbook: the update dates need none, so
-    // their type neither looks for it nor warns about it. With no type chosen yet it is looked
-    // for, since choosing "Import Clienti" afterwards does not look again.
-    if (ExternalTypeIndex() != kExternalUpdateDates)
-        FindGeneralFile();
+    // under their type a missing one is not said. It is looked for all the same, since choosing
+    // "Import Clienti" afterwards does not look again: the field must not keep the workbook of a
+    // tank chosen before.
+    LookForGeneralFile(ExternalTypeIndex() != kExternalUpdateDates);
     // Read again even when the folder is the one shown: its files may have changed since.
     RefreshExternalFiles();
 }
@@ -191,7 +191,9 @@ void TfrmMain::RefreshExternalFiles()
         ListExternalFiles();
 }
 
-void TfrmMain::FindGeneralFile()
+void TfrmMain::FindGeneralFile() { LookForGeneralFile(true); }
+
+void TfrmMain::LookForGeneralFile(bool warn)
 {
     auto &f = *ui_;
     if (f.lbeExternalTank->text().isEmpty()) {
@@ -204,14 +206,24 @@ void TfrmMain::FindGeneralFile()
     std::vector<FoundFile> found;
     if (!parent.empty())
         found = ListFolder(parent, L"Generale", L"", f.cboExternalExt->currentText().toStdWString());
-    if (found.empty()) {
+    if (found.size() == 1) {
+        // The file's real name: on this file system the extension's case matters.
+        generalFileFound_ = QString::fromStdWString(parent + found[0].name);
+        f.tbMainFile->setText(generalFileFound_);
+        return;
+    }
+    // A workbook found for another tank would take this tank's clients: the field is emptied, and
+    // the append refuses to run until one is chosen. One the user chose (or typed) is his answer
+    // to these very warnings: it stays.
+    if (!generalFileFound_.isEmpty() && f.tbMainFile->text() == generalFileFound_)
+        f.tbMainFile->clear();
+    generalFileFound_.clear();
+    if (!warn)
+        return;
+    if (found.empty())
         ui::ShowWarning(L"Il file GeneralXXX non è stato trovato nella cartella superiore\r\n"
                         L"Inserirlo manualmente con il tasto 'Modifica'");
-    } else if (found.size() == 1) {
-        // The file's real name: on this file system the extension's case matters.
-        f.tbMainFile->setText(QString::fromStdWString(parent + found[0].name));
-    } else {
+    else
         ui::ShowWarning(L"Più di un file GeneralXXX è stato trovato nella cartella superiore\r\n"
                         L"Inserire manualmente quello corretto con il tasto 'Modifica'");
-    }
 }

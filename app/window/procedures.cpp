@@ -146,5 +146,6 @@ bool TfrmMain::ProduceReport()
     s.patternFolder = AliasFolder(L"PTRN");
 
     ReportRun run(s, *pDatabase, *host_);
-    return run.ProduceReport();
+    // A run that started is not yet a report: only one whose output was written is.
+    return run.ProduceReport() && run.Succeeded();
 }

@@ -135,6 +135,8 @@ private:
     void SpeedButton1Click();
     void rgpExternalTypeClick();
     void ChooseTankFolder();
+    // FindGeneralFile, which says a missing or doubtful workbook only when asked to.
+    void LookForGeneralFile(bool warn);
     void ListExternalFiles();
     // The external files list as the page selects it now: emptied, then listed when a type and a
     // tank folder are there.
@@ -189,6 +191,9 @@ private:
     // The settings file holds what this run read from it or wrote into it: only then may the
     // closing save replace it.
     bool bOptionsFileOurs = false;
+    // The general workbook as the search last put it into tbMainFile, until the user chooses one:
+    // a later tank without a single Generale empties the field only while it still shows this.
+    QString generalFileFound_;
     // The user picked the reference date himself: the report type no longer moves it.
     bool bRefDateSetByUser = false;
     bool bTerminationRequested = false;

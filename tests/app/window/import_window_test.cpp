@@ -329,6 +329,38 @@ TEST_F(ImportTest, TheExternalAppendNeedsNoDatabase)
     EXPECT_NE(Slurp(general), before);
 }
 
+// The general workbook found beside one tank is not another tank's: the clients of a tank whose
+// folder above holds none are refused, not appended to the workbook found before.
+TEST_F(ImportTest, AnotherTanksGeneralWorkbookTakesNoClients)
+{
+    const std::string fx = std::getenv("ZT_FIXTURES");
+    const fs::path tankA = root / "A" / "tank", tankB = root / "B" / "tank", generalA = root / "A" / "Generale.xlsx";
+    fs::create_directories(tankA);
+    fs::create_directories(tankB);
+    fs::copy_file(fx + "/imp_generale.xlsx", generalA);
+    fs::copy_file(fx + "/imp_esterno_a.xlsx", tankA / "ClientiA.xlsx");
+    fs::copy_file(fx + "/imp_esterno_b.xlsx", tankB / "ClientiB.xlsx");
+    const std::string before = Slurp(generalA);
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(1); // XLSX
+    f->rgpExternalType_0->click();
+    user.QueueFolder(rtl::Widen(tankA.string()));
+    f->Control1->click();
+    ASSERT_EQ(f->tbMainFile->text().toStdString(), generalA.string());
+    user.QueueFolder(rtl::Widen(tankB.string()));
+    user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+    f->Control1->click();
+    ASSERT_EQ(f->lbExternalFiles->count(), 1);
+
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Il file 'Generale' dichiarato non esiste");
+    user.ExpectBox(L"Errore!", Answer::Ok, L"Errore in apertura del file GENERALE_XXXX");
+    f->Control2->click();
+    EXPECT_EQ(Slurp(generalA), before);
+    EXPECT_FALSE(MemoHas("importato regolarmente"));
+    EXPECT_NE(form->pStepper->CurrentStep(), 2);
+}
+
 // A run that fails, is refused or is stopped leaves every step usable, as a regular run leaves
 // "Reset Programma": the user chooses a file again, runs the step again or starts over, without
 // a detour through another page. Every refusal says why.
@@ -396,6 +428,22 @@ TEST_F(ImportTest, AFailedOrStoppedRunLeavesTheStepsUsable)
              f->Control1->click();
              ASSERT_EQ(f->lbExternalFiles->count(), 0);
              user.ExpectBox(L"Errore!", Answer::Ok, L"Non ci sono file da importare nella lista");
+             f->Control2->click();
+         }},
+        {"clienti esterni senza file 'Generale'",
+         [&] {
+             const fs::path clients = root / "clienti" / "tank";
+             fs::create_directories(clients);
+             fs::copy_file(std::string(std::getenv("ZT_FIXTURES")) + "/imp_esterno_b.xls", clients / "ClientiB.xls");
+             f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+             f->cboExternalExt->setCurrentIndex(0); // XLS
+             f->rgpExternalType_0->click();
+             user.QueueFolder(rtl::Widen(clients.string()));
+             user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
+             f->Control1->click();
+             ASSERT_EQ(f->lbExternalFiles->count(), 1);
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Il file 'Generale' dichiarato non esiste");
+             user.ExpectBox(L"Errore!", Answer::Ok, L"Errore in apertura del file GENERALE_XXXX");
              f->Control2->click();
          }},
         {"file rinominato",

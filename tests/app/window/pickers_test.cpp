@@ -73,12 +73,13 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
     form->cboExternalExtCloseUp();
     EXPECT_EQ(Listed(), QStringList{});
 
-    // Two Generale workbooks: a warning, and the field keeps its text.
+    // Two Generale workbooks: a warning, and the one the search put there before leaves the field:
+    // which of the two is meant is for the user to say.
     Spit(root / "Esterni" / "Generale2023.xls", "x");
     f->cboExternalExt->setCurrentIndex(0);
     user.ExpectBox(L"Attenzione!", Answer::Ok, L"Più di un file GeneralXXX");
     form->FindGeneralFile();
-    EXPECT_EQ(f->tbMainFile->text(), QString::fromStdString((root / "Esterni" / "Generale2024.xls").string()));
+    EXPECT_TRUE(f->tbMainFile->text().isEmpty());
 
     // A tank folder without a folder above it: the Generale workbook is not found.
     f->lbeExternalTank->setText("Serbatoio");
@@ -86,8 +87,8 @@ TEST_F(PickersTest, TankFolderListsExternalWorkbooks)
     form->FindGeneralFile();
 }
 
-// The update dates need no general workbook: choosing the tank under their type neither looks
-// for it nor warns about it; under "Import Clienti" a missing one is said.
+// The update dates need no general workbook: choosing the tank under their type says nothing of
+// it; under "Import Clienti" a missing one is said.
 TEST_F(PickersTest, OnlyTheClientsAppendLooksForTheGeneralWorkbook)
 {
     const fs::path tank = root / "Esterni" / "Serbatoio";
@@ -105,6 +106,65 @@ TEST_F(PickersTest, OnlyTheClientsAppendLooksForTheGeneralWorkbook)
     user.ExpectBox(L"Attenzione!", Answer::Ok, L"Il file GeneralXXX non è stato trovato");
     f->Control1->click();
     EXPECT_TRUE(f->tbMainFile->text().isEmpty());
+}
+
+// The general workbook follows the tank: the one the search found for a tank leaves the field
+// when a later tank has none or several above it, also when that tank is chosen under the update
+// dates' type, which says nothing of it. One the user chose with "Modifica" stays, even the very
+// one the search had found.
+TEST_F(PickersTest, TheGeneralWorkbookFollowsTheTank)
+{
+    const fs::path tankA = root / "A" / "Serbatoio", generalA = root / "A" / "Generale.xls";
+    const fs::path none = root / "B" / "Serbatoio", two = root / "C" / "Serbatoio";
+    const fs::path mine = root / "Mio" / "Generale2024.xls";
+    for (const fs::path &tank : {tankA, none, two})
+        fs::create_directories(tank);
+    fs::create_directories(mine.parent_path());
+    for (const fs::path &general : {generalA, mine, root / "C" / "Generale2023.xls", root / "C" / "Generale2024.xls"})
+        Spit(general, "x");
+    auto chooseTank = [&](const fs::path &tank, const wchar_t *warning) {
+        user.QueueFolder(tank.wstring());
+        if (warning)
+            user.ExpectBox(L"Attenzione!", Answer::Ok, warning);
+        f->Control1->click();
+    };
+    auto field = [&] { return f->tbMainFile->text().toStdString(); };
+
+    f->PageControl->setCurrentIndex(TfrmMain::pgExternal);
+    f->cboExternalExt->setCurrentIndex(0); // XLS
+    const struct {
+        const char *what;
+        fs::path tank;
+        const wchar_t *said;
+    } cases[] = {
+        {"nessun Generale", none, L"Il file GeneralXXX non è stato trovato"},
+        {"due Generale", two, L"Più di un file GeneralXXX"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        f->rgpExternalType_0->click();
+        chooseTank(tankA, nullptr);
+        ASSERT_EQ(field(), generalA.string());
+        chooseTank(c.tank, c.said);
+        EXPECT_EQ(field(), "");
+
+        // Under the update dates' type: nothing said, the field emptied all the same.
+        chooseTank(tankA, nullptr);
+        f->rgpExternalType_1->click();
+        chooseTank(c.tank, nullptr);
+        f->rgpExternalType_0->click();
+        EXPECT_EQ(field(), "");
+
+        // The user's choice stays.
+        for (const fs::path &chosen : {mine, generalA}) {
+            chooseTank(tankA, nullptr);
+            user.QueueFile(chosen.wstring());
+            f->btnMainFile->click(); // "Modifica"
+            ASSERT_EQ(field(), chosen.string());
+            chooseTank(c.tank, c.said);
+            EXPECT_EQ(field(), chosen.string());
+        }
+    }
 }
 
 // Cancelling the tank folder's chooser says once that there is no tank folder.

@@ -3,8 +3,12 @@
 #include <QComboBox>
 #include <QDateEdit>
 
+#include <optional>
+
+#include "framework/sqlite_dbutils.h"
 #include "framework/winstepper.h"
 #include "import_fixture.h"
+#include "readonly_file.h"
 
 using ui::Answer;
 
@@ -71,3 +75,52 @@ TEST_P(ReportWindowTest, ImportsThenReportFromTheSecondStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReportWindowTest, ::testing::Values("xlsx", "xls"));
+
+// A report that fails, or cannot start, leaves the wizard as a failed import does: steps 0 and 1
+// usable, and no move to the step of a run that is over.
+TEST_F(ImportTest, AFailedReportLeavesTheStepsUsable)
+{
+    // Fresh accessory tables: the run asks nothing before it starts.
+    Exec("CREATE TABLE Adempimenti (AdempimentoID INTEGER, Adempimento TEXT);"
+         "INSERT INTO Adempimenti VALUES (0, 'CONTABILITA ORDINARIA');"
+         "CREATE TABLE Anagrafiche (DataIn TEXT); INSERT INTO Anagrafiche VALUES ('2024-05-15');"
+         "CREATE TABLE Tempistica (DataIn TEXT); INSERT INTO Tempistica VALUES ('2024-05-15');"
+         "CREATE TABLE DateAggiornamento (DataIn TEXT); INSERT INTO DateAggiornamento VALUES ('2024-05-15');");
+    const fs::path notWorkbook = root / "in" / "illeggibile.xlsx";
+    Spit(notWorkbook, "non sono un foglio di calcolo\r\n");
+    const struct {
+        const char *what;
+        fs::path source;
+        bool readOnlyDatabase;
+        const wchar_t *said;
+    } cases[] = {
+        {"sorgente illeggibile", notWorkbook, false, L"ERRORI DURANTE L'ELABORAZIONE"},
+        // Last: where the file cannot be made read-only the test ends here.
+        {"database in sola lettura", Fixture("report.xlsx"), true, L"Il database non può essere modificato"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ReadOnlyFile> guard;
+        if (c.readOnlyDatabase) {
+            form->pDatabase->Connect(false);
+            guard.emplace(DatabasePath().string());
+            if (!guard->Made())
+                GTEST_SKIP() << "the database file cannot be made read-only here";
+            form->pDatabase->Connect(true);
+            ASSERT_TRUE(form->pDatabase->ReadOnly());
+        }
+        f->PageControl->setCurrentIndex(TfrmMain::pgOperate);
+        f->tbFileIn->setText(QString::fromStdString(c.source.string()));
+        f->tbDestFolder->setText(QString::fromStdString((root / "Uscita").string()));
+        form->LoadReportTypes();
+        f->cboReportType->setCurrentIndex(0);
+        f->cboJobType->setCurrentIndex(0);
+        form->pStepper->GoTo(1);
+        user.ExpectBox(L"Errore!", Answer::Ok, c.said);
+        f->Control2->click();
+        EXPECT_EQ(user.PendingBoxes(), 0u);
+        EXPECT_EQ(form->pStepper->CurrentStep(), 1);
+        EXPECT_TRUE(f->Control1->isEnabled());
+        EXPECT_TRUE(f->Control2->isEnabled());
+    }
+}
