@@ -184,6 +184,14 @@ void TfrmMain::ListExternalFiles()
 
 void TfrmMain::cboExternalExtCloseUp() { RefreshExternalFiles(); }
 
+void TfrmMain::lbeExternalTankChange()
+{
+    // A tank folder typed by hand is a tank chosen: the general workbook follows it as it follows
+    // the chooser's, without a box at every keystroke, and so does the list.
+    LookForGeneralFile(false);
+    RefreshExternalFiles();
+}
+
 void TfrmMain::RefreshExternalFiles()
 {
     ui_->lbExternalFiles->clear();
@@ -196,7 +204,7 @@ void TfrmMain::FindGeneralFile() { LookForGeneralFile(true); }
 void TfrmMain::LookForGeneralFile(bool warn)
 {
     auto &f = *ui_;
-    if (f.lbeExternalTank->text().isEmpty()) {
+    if (f.lbeExternalTank->text().isEmpty() && warn) {
         ui::ShowError(L"Seleziona la cartella serbatoio");
         return;
     }

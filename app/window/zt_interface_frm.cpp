@@ -135,7 +135,7 @@ void TfrmMain::ConnectHandlers()
             [this] { Guarded([this] { RefreshExternalFiles(); }); });
     connect(f.cboExternalSuffix, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { RefreshExternalFiles(); }); });
-    connect(f.lbeExternalTank, &QLineEdit::textChanged, this, [this] { Guarded([this] { RefreshExternalFiles(); }); });
+    connect(f.lbeExternalTank, &QLineEdit::textChanged, this, [this] { Guarded([this] { lbeExternalTankChange(); }); });
     connect(f.bntReportTypeReload, &QPushButton::clicked, this,
             [this] { Guarded([this] { bntReportTypeReloadClick(); }); });
     connect(f.chkCompetExt, &QCheckBox::toggled, this, [this] { Guarded([this] { chkCompetExtClick(); }); });

@@ -138,6 +138,8 @@ private:
     // FindGeneralFile, which says a missing or doubtful workbook only when asked to.
     void LookForGeneralFile(bool warn);
     void ListExternalFiles();
+    // The tank folder's field edited by hand.
+    void lbeExternalTankChange();
     // The external files list as the page selects it now: emptied, then listed when a type and a
     // tank folder are there.
     void RefreshExternalFiles();

@@ -155,6 +155,16 @@ TEST_F(PickersTest, TheGeneralWorkbookFollowsTheTank)
         f->rgpExternalType_0->click();
         EXPECT_EQ(field(), "");
 
+        // A tank folder typed by hand is followed alike, without a box.
+        chooseTank(tankA, nullptr);
+        ASSERT_EQ(field(), generalA.string());
+        f->lbeExternalTank->setText(QString::fromStdString(c.tank.string()));
+        EXPECT_EQ(field(), "");
+        f->lbeExternalTank->setText(QString::fromStdString(tankA.string()));
+        EXPECT_EQ(field(), generalA.string());
+        f->lbeExternalTank->clear();
+        EXPECT_EQ(field(), "");
+
         // The user's choice stays.
         for (const fs::path &chosen : {mine, generalA}) {
             chooseTank(tankA, nullptr);
