@@ -21,7 +21,7 @@ std::wstring ReportTrim(const std::wstring &text)
 }
 
 ReportRun::ReportRun(const ReportSettings &settings, OrvSQLite_DBUtils &db, RunHost &host)
-    : s_(settings), db_(db), host_(host)
+    : s_(settings), db_(db), host_(host), lookups_(db, host, settings.anaMaxLen, settings.adempimentoId)
 {
 }
 
@@ -83,7 +83,7 @@ bool ReportRun::ProduceReport()
     // name key take the costs of their own code's row only.
     std::wstring ownClient;
     if (s_.timesCostsOn && db_.TableExists("Competenze") && db_.TableExists("Tempistica") &&
-        OwnClientCostsCondition(ownClient)) {
+        lookups_.OwnClientCostsCondition(ownClient)) {
         std::wstring sql = fmt::format(
             L"Update {} SET (CostoAziendale, CostoDiretto)= (SELECT CostoAziendale, CostoDiretto FROM Tempistica "
             L"\t\t\t\t\t\t\t\t\t\t  WHERE {}.Sinonimo = {}.Sinonimo{}) WHERE EXISTS (SELECT * FROM {} WHERE {}.Sinonimo = {}.Sinonimo{})",
@@ -135,7 +135,6 @@ bool ReportRun::ProcessBook(SpreadsheetBook *book)
     pSheetCollab = pSheetResp = nullptr;
     if (!pSheet)
         return false;
-    nRow = 0;
     bool ok = FindHeaderColumns();
     if (ok) {
         MakeFormats();

@@ -73,17 +73,18 @@ TEST_F(ReportFaults, MissingA1AndE5TakeDefaults)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(book));
     const uint32_t defaultFormat = run.Book()->DefaultFormat()->Index();
-    ASSERT_NE(run.fmtHeader, nullptr);
-    EXPECT_EQ(run.fmtHeader->Index(), defaultFormat);
+    const ReportFormats &formats = run.Formats();
+    ASSERT_NE(formats.fmtHeader, nullptr);
+    EXPECT_EQ(formats.fmtHeader->Index(), defaultFormat);
     EXPECT_EQ(run.Book()->SheetAt(1)->FormatOfCell(0, 0)->Index(), defaultFormat); // "Nr." of the synoptic sheet
-    for (SpreadsheetFont *font : {run.fontPlain, run.fontBold}) {
+    for (SpreadsheetFont *font : {formats.fontPlain, formats.fontBold}) {
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->PointSize(), 13);
         EXPECT_EQ(font->FaceName(), L"Verdana");
     }
-    EXPECT_FALSE(run.fontPlain->Boldface());
-    EXPECT_TRUE(run.fontBold->Boldface());
-    EXPECT_EQ(run.fmtCountBold->FontOfFormat()->Index(), run.fontBold->Index());
+    EXPECT_FALSE(formats.fontPlain->Boldface());
+    EXPECT_TRUE(formats.fontBold->Boldface());
+    EXPECT_EQ(formats.fmtCountBold->FontOfFormat()->Index(), formats.fontBold->Index());
 }
 
 // A failed lookup statement fails the run instead of leaving the rest undistributed (the
@@ -110,7 +111,7 @@ TEST_F(ReportFaults, UpdateDatesByQuotedCode)
     ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"D'1", L"BETA D'ORO"}, {L"X", L"ALFA SRL"}})))
         << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    const int col = run.colPrimaNota;
+    const int col = run.Layout().colPrimaNota;
     ASSERT_GE(col, 0);
     EXPECT_EQ(report->NumberOfCell(2, col), run.Book()->SerialFromDate(2024, 5, 31));
     EXPECT_EQ(report->FormatOfCell(2, col)->NumberFormat(), NUMFORMAT_DATE);
@@ -126,20 +127,21 @@ TEST_F(ReportFaults, EveryRunStartsWithItsColumnsAbsent)
     settings_.specificTime = true;
     ReportRun first(settings_, *db_, *host_);
     ASSERT_TRUE(first.ProcessBook(MakeReport({{L"", L"ALFA SRL"}})));
-    EXPECT_GE(first.colTempo, 0);
+    EXPECT_GE(first.Layout().colTempo, 0);
 
     settings_.timesCostsOn = false;
     ReportRun second(settings_, *db_, *host_);
     // A run that fails its analysis still leaves every column absent.
     EXPECT_FALSE(second.ProcessBook(MakeReport({{L"", L"ALFA SRL"}}, false)));
-    for (int c : {second.colTempo, second.colTempoMin, second.colCostoDiretto, second.colCostoAziendale,
-                  second.colDeltaDiretto, second.colDeltaAziendale, second.colTempoRiga, second.colPrimaNota,
-                  second.colCompetenze})
+    const ReportLayout &absent = second.Layout();
+    for (int c : {absent.colTempo, absent.colTempoMin, absent.colCostoDiretto, absent.colCostoAziendale,
+                  absent.colDeltaDiretto, absent.colDeltaAziendale, absent.colTempoRiga, absent.colPrimaNota,
+                  absent.colCompetenze})
         EXPECT_EQ(c, -1);
     ReportRun third(settings_, *db_, *host_);
     ASSERT_TRUE(third.ProcessBook(MakeReport({{L"", L"ALFA SRL"}})));
-    EXPECT_EQ(third.colTempo, -1);
-    EXPECT_EQ(third.colCompetenze, 31);
+    EXPECT_EQ(third.Layout().colTempo, -1);
+    EXPECT_EQ(third.Layout().colCompetenze, 31);
     EXPECT_EQ(third.Book()->SheetAt(0)->ColumnLimit(), 32);
 }
 
@@ -161,12 +163,12 @@ TEST_F(ReportFaults, KeysAreCutAlikeOnBothSides)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"STUDIO LUNGO"}, {L"", L"DELTA SRL"}})));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, run.colCompetenze), L"Importo Pagato");
-    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.colCompetenze), 1500.25);
-    EXPECT_EQ(report->NumberOfCell(2, run.colCostoDiretto), 100);
-    EXPECT_EQ(report->NumberOfCell(2, run.colTempoMin), 120);
-    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.colDeltaAziendale), 1380.25);
-    EXPECT_DOUBLE_EQ(report->NumberOfCell(3, run.colCompetenze), 80);
+    EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, run.Layout().colCompetenze), L"Importo Pagato");
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.Layout().colCompetenze), 1500.25);
+    EXPECT_EQ(report->NumberOfCell(2, run.Layout().colCostoDiretto), 100);
+    EXPECT_EQ(report->NumberOfCell(2, run.Layout().colTempoMin), 120);
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.Layout().colDeltaAziendale), 1380.25);
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(3, run.Layout().colCompetenze), 80);
     EXPECT_FALSE(host_->Logged(L"Competenze"));
 }
 
@@ -214,12 +216,12 @@ TEST_F(ReportFaults, SpecificTimeCountsAndFarColumns)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(book));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    EXPECT_EQ(run.colCompetenze, 64);
-    EXPECT_EQ(report->TextOfCell(2, run.colTempoRiga), L"2m : 20s");
-    EXPECT_EQ(report->KindOfCell(3, run.colTempoRiga), CELLKIND_EMPTY);
-    EXPECT_EQ(report->FormulaOfCell(5, run.colCompetenze), L"SUM(BM3:BM5)");
-    EXPECT_EQ(report->FormulaOfCell(5, run.colTempo), L"INT(BO6/60)");
-    EXPECT_EQ(report->FormulaOfCell(6, run.colTempo), L"BO6-(BN6*60)");
+    EXPECT_EQ(run.Layout().colCompetenze, 64);
+    EXPECT_EQ(report->TextOfCell(2, run.Layout().colTempoRiga), L"2m : 20s");
+    EXPECT_EQ(report->KindOfCell(3, run.Layout().colTempoRiga), CELLKIND_EMPTY);
+    EXPECT_EQ(report->FormulaOfCell(5, run.Layout().colCompetenze), L"SUM(BM3:BM5)");
+    EXPECT_EQ(report->FormulaOfCell(5, run.Layout().colTempo), L"INT(BO6/60)");
+    EXPECT_EQ(report->FormulaOfCell(6, run.Layout().colTempo), L"BO6-(BN6*60)");
     SpreadsheetSheet *collab = run.Book()->SheetAt(1);
     EXPECT_EQ(collab->TextOfCell(0, 5), L"Mensili");
     EXPECT_EQ(collab->NumberOfCell(1, 5), 1);
@@ -271,11 +273,11 @@ TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
         if (e.collab) {
             EXPECT_EQ(report->TextOfCell(e.row, kMark), L"Ok!");
             EXPECT_EQ(report->TextOfCell(e.row, kCollab), e.collab);
-            EXPECT_DOUBLE_EQ(report->NumberOfCell(e.row, run.colCompetenze), e.competence);
+            EXPECT_DOUBLE_EQ(report->NumberOfCell(e.row, run.Layout().colCompetenze), e.competence);
         } else {
             EXPECT_EQ(report->KindOfCell(e.row, kMark), CELLKIND_EMPTY);
             EXPECT_EQ(report->KindOfCell(e.row, kCollab), CELLKIND_EMPTY);
-            EXPECT_EQ(report->KindOfCell(e.row, run.colCompetenze), CELLKIND_EMPTY);
+            EXPECT_EQ(report->KindOfCell(e.row, run.Layout().colCompetenze), CELLKIND_EMPTY);
             EXPECT_FALSE(report->IsRowHidden(e.row));
         }
     }
@@ -383,16 +385,16 @@ TEST_F(ReportFaults, NamesakesGetOnlyTheirOwnFigures)
             {6, {nullptr, 0, 0, 0}}};
         for (const auto &[row, e] : expected) {
             SCOPED_TRACE(row);
-            EXPECT_EQ(report->NumberOfCell(row, run.colCompetenze), e.paid);
-            EXPECT_EQ(report->NumberOfCell(row, run.colCostoDiretto), e.direct);
-            EXPECT_EQ(report->NumberOfCell(row, run.colCostoAziendale), e.company);
+            EXPECT_EQ(report->NumberOfCell(row, run.Layout().colCompetenze), e.paid);
+            EXPECT_EQ(report->NumberOfCell(row, run.Layout().colCostoDiretto), e.direct);
+            EXPECT_EQ(report->NumberOfCell(row, run.Layout().colCostoAziendale), e.company);
             if (e.time) {
-                EXPECT_EQ(report->TextOfCell(row, run.colTempo), e.time);
-                EXPECT_DOUBLE_EQ(report->NumberOfCell(row, run.colDeltaDiretto), e.paid - e.direct);
+                EXPECT_EQ(report->TextOfCell(row, run.Layout().colTempo), e.time);
+                EXPECT_DOUBLE_EQ(report->NumberOfCell(row, run.Layout().colDeltaDiretto), e.paid - e.direct);
             } else {
-                EXPECT_EQ(report->KindOfCell(row, run.colTempo), CELLKIND_EMPTY);
-                EXPECT_EQ(report->KindOfCell(row, run.colTempoMin), CELLKIND_EMPTY);
-                EXPECT_EQ(report->KindOfCell(row, run.colDeltaDiretto), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.Layout().colTempo), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.Layout().colTempoMin), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.Layout().colDeltaDiretto), CELLKIND_EMPTY);
             }
         }
         std::vector<std::wstring> said;
@@ -422,7 +424,7 @@ TEST_F(ReportFaults, TheMostRecentUpdateDateIsWritten)
     ASSERT_TRUE(run.ProcessBook(MakeReport(
         {{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}, {L"X", L"ALFA SRL"}, {L"Y", L"ALFA SRL"}, {L"", L"ALFA SRL"}})));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    const int col = run.colPrimaNota;
+    const int col = run.Layout().colPrimaNota;
     ASSERT_GE(col, 0);
     const double latest = run.Book()->SerialFromDate(2024, 12, 31);
     for (int row : {2, 3, 6}) {
@@ -462,9 +464,9 @@ TEST_F(ReportFaults, ANumberThatIsNoCodeGivesNoCode)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(book));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    EXPECT_EQ(report->NumberOfCell(2, run.colPrimaNota), run.Book()->SerialFromDate(2024, 5, 31));
+    EXPECT_EQ(report->NumberOfCell(2, run.Layout().colPrimaNota), run.Book()->SerialFromDate(2024, 5, 31));
     for (int row : {3, 4}) {
-        EXPECT_EQ(report->TextOfCell(row, run.colPrimaNota), L"no data") << row;
+        EXPECT_EQ(report->TextOfCell(row, run.Layout().colPrimaNota), L"no data") << row;
         EXPECT_EQ(report->TextOfCell(row, 3), L"Ok!") << row;
     }
 }
