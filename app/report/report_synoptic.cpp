@@ -131,24 +131,29 @@ ReportRun::Counts ReportRun::CountPeriodicity(SpreadsheetSheet *sheet, int rowLi
 bool ReportRun::WriteTotalRows(SpreadsheetSheet *sheet, int j)
 {
     const int first = layout_.nHeaderRow + 2;  // 1-based number of the first data row
+    // A sheet without data rows ("ZZZ" when no subject had another obligation, a report of a header
+    // alone) has its totals right below the header: a sum down to the row above would end above its
+    // own row and take in its own cell, which every reader refuses as a circular reference. The
+    // total of no rows is 0, written as the number itself: right in every reader without
+    // recalculation, and no formula is left to refer to a cell of its own row.
+    const bool noRows = j < first;
     bool ok = true;
+    auto total = [&](int row, int col, SpreadsheetFormat *f, const std::wstring &formula) {
+        ok = (noRows ? sheet->StoreNumber(row, col, 0, f) : sheet->StoreFormula(row, col, formula, f)) && ok;
+    };
     auto sum = [&](int col, SpreadsheetFormat *f, int from) {
         if (col < 0)
             return;
         std::wstring l = Letters(col);
-        ok = sheet->StoreFormula(j, col, fmt::format(L"=SUM({}{}:{}{})", l, from, l, j), f) && ok;
+        total(j, col, f, fmt::format(L"=SUM({}{}:{}{})", l, from, l, j));
     };
     sum(layout_.colRigheContabili, formats_.fmtCountBold, first);
     sum(layout_.colCompetenze, formats_.fmtAmountBold, first);
     if (s_.timesCostsOn && layout_.colTempo >= 0 && layout_.colTempoMin >= 0) {
         sum(layout_.colTempoMin, formats_.fmtCountBold, first);
         std::wstring m = Letters(layout_.colTempoMin), t = Letters(layout_.colTempo);
-        ok = sheet->StoreFormula(j, layout_.colTempo, fmt::format(L"=INT({}{}/60)", m, j + 1),
-                                 formats_.fmtCountBold) &&
-             ok;
-        ok = sheet->StoreFormula(j + 1, layout_.colTempo, fmt::format(L"={}{} - ({}{}*60)", m, j + 1, t, j + 1),
-                                 formats_.fmtCountBold) &&
-             ok;
+        total(j, layout_.colTempo, formats_.fmtCountBold, fmt::format(L"=INT({}{}/60)", m, j + 1));
+        total(j + 1, layout_.colTempo, formats_.fmtCountBold, fmt::format(L"={}{} - ({}{}*60)", m, j + 1, t, j + 1));
         sheet->StoreText(j + 1, layout_.colTempo + 1, L"[min]", formats_.fmtCountBold);
         // On the report sheet these four start at row 2 whatever the header row: above it these
         // appended columns hold nothing but their empty header cells.
