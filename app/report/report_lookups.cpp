@@ -98,7 +98,8 @@ ReportLookups::Lookup ReportLookups::FindSubject(const RowValues &row, Subject &
         subject.mandate = Mandate(ds->Fields(2).Get());
         subject.key1 = ds->Fields(3).AsWideString();
         subject.key2 = ds->Fields(4).IsNull() ? std::wstring() : ds->Fields(4).AsWideString();
-        subject.code = ds->Fields(6).AsWideString();
+        // As an older import may have stored it, with blanks that are no part of it.
+        subject.code = run::CodeWithoutBlanks(ds->Fields(6).AsWideString());
         return Lookup::Found;
     };
     for (const NameLookup &lookup : lookups) {

@@ -189,7 +189,8 @@ std::optional<RowValues> ReportRun::ReadRowCodeAndName(int row)
         values.code = run::CodeOfNumberCell(pSheet->NumberOfCell(row, layout_.colCodice));
         break;
     case CELLKIND_TEXT:
-        values.code = pSheet->TextOfCell(row, layout_.colCodice);
+        // Blanks around a code are no part of it; a cell of blanks alone holds no code.
+        values.code = run::CodeWithoutBlanks(pSheet->TextOfCell(row, layout_.colCodice));
         break;
     default:
         host_.Log(run::kError, missing);

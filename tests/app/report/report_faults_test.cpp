@@ -542,3 +542,82 @@ TEST_F(ReportFaults, IgnoredHideEntriesAreSaidOnce)
         EXPECT_FALSE(run.Book()->SheetAt(0)->IsColumnHidden(1));
     }
 }
+
+// Blanks around a client code are no part of it: a report's code cell " 00000201 " singles out its
+// own client among namesakes, as does "00000903 " that an older import stored in the master data
+// (the client 903); each row gets its own client's figures and update date, lands on its own
+// collaborator's sheet and in both synoptic sheets, and the messages show the codes without their
+// blanks. A code cell of blanks alone is no code.
+TEST_F(ReportFaults, BlanksAroundAClientCodeAreNoPartOfIt)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.", key = "IMMOBILIARESANGIORGIOSNC";
+    Subject(name, "", key, "RB", "ROSSI", "1200", "Rossi Bruno (RB)", 0, "", "00000201");
+    Subject(name, "", key, "VN", "VERDI", "2400", "Verdi Nadia (VN)", 0, "", "00000903 ");
+    Sql("INSERT INTO Tempistica (Codice, Sinonimo, Tempo_HH, Tempo_MM, TotMinuti, CostoDiretto, CostoAziendale) "
+        "VALUES ('201', '" + key + "', 1, 0, 60, 10, 20), ('903', '" + key + "', 2, 0, 120, 30, 40)");
+    Sql("INSERT INTO Competenze (Codice, Sinonimo, Fatturato, CostoDiretto, CostoAziendale) VALUES ('00000201', '" +
+        key + "', 1000, 10, 20)");
+    Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000201', '2024-05-31'), "
+        "('201', '2024-01-31'), ('903', '2024-06-30')");
+    settings_.timesCostsOn = true;
+    settings_.competencesFromFile = true;
+    settings_.competenzeFresh = true;
+    settings_.withUpdateDates = true;
+    const std::wstring wname = rtl::Widen(name);
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport(
+        {{L" 00000201 ", wname}, {L"\t903\u00A0", wname}, {L" C9 ", wname}, {L"   ", wname}})))
+        << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+
+    const ReportLayout &cols = run.Layout();
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    struct Expected {
+        int row;
+        const wchar_t *collab, *time;
+        double paid, direct, date;
+    } expected[] = {
+        {2, L"ROSSI", L"1h:00m", 1000, 10, run.Book()->SerialFromDate(2024, 5, 31)},
+        {3, L"VERDI", L"2h:00m", 0, 30, run.Book()->SerialFromDate(2024, 6, 30)},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(report->TextOfCell(e.row, 3), L"Ok!");
+        EXPECT_EQ(report->TextOfCell(e.row, 1), e.collab);
+        EXPECT_EQ(report->TextOfCell(e.row, cols.colTempo), e.time);
+        EXPECT_EQ(report->NumberOfCell(e.row, cols.colCompetenze), e.paid);
+        EXPECT_EQ(report->NumberOfCell(e.row, cols.colCostoDiretto), e.direct);
+        EXPECT_EQ(report->NumberOfCell(e.row, cols.colPrimaNota), e.date);
+    }
+    for (int row : {4, 5})
+        EXPECT_EQ(report->KindOfCell(row, 3), CELLKIND_EMPTY) << row;
+
+    // Each row on its own collaborator's sheet, and in both synoptic sheets.
+    ASSERT_EQ(run.Collaborators().size(), 2u);
+    for (const auto &c : run.Collaborators()) {
+        SCOPED_TRACE(rtl::Narrow(c.alias));
+        EXPECT_EQ(c.sheet->TextOfCell(2, 4), c.alias == L"ROSSI" ? L" 00000201 " : L"\t903\u00A0");
+        EXPECT_EQ(c.sheet->KindOfCell(3, 4), CELLKIND_EMPTY);
+    }
+    SpreadsheetSheet *collab = run.Book()->SheetAt(1);
+    SpreadsheetSheet *resp = run.Book()->SheetAt(2);
+    for (int r : {1, 2}) {
+        EXPECT_EQ(collab->TextOfCell(r, 1), r == 1 ? L"ROSSI" : L"VERDI");
+        EXPECT_EQ(collab->NumberOfCell(r, 4), 1);
+        EXPECT_EQ(resp->TextOfCell(r, 1), r == 1 ? L"RB" : L"VN");
+        EXPECT_EQ(resp->NumberOfCell(r, 4), 1);
+    }
+
+    std::vector<std::wstring> said;
+    for (const std::wstring &l : host_->log)
+        if (l.find(L"codice") != std::wstring::npos || l.find(L"date di aggiornamento") != std::wstring::npos)
+            said.push_back(l);
+    EXPECT_EQ(said, (std::vector<std::wstring>{
+                        L"1 (W)00000201: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più "
+                        L"recente (31/05/2024)",
+                        L"2 Riga 4: Soggetto anagrafico (IMMOBILIARESANGIORGIOSNC, codice 00000903) non trovato "
+                        L"nella tabella Competenze",
+                        L"2 Riga 5: Soggetto anagrafico con più ricorrenze per questo adempimento e nessuna con il "
+                        L"codice C9: riga non distribuita",
+                        L"2 Riga 6: Soggetto anagrafico con più ricorrenze per questo adempimento e la riga non ha "
+                        L"un codice cliente: riga non distribuita"}));
+}
