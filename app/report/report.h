@@ -158,6 +158,10 @@ private:
     void FillRespSheet();
     std::wstring Letters(int col);
 
+    void OpenRunLog();
+    // Copies the costs of the working times onto the fees, which the rows read; false when the
+    // copy failed (said to the user, in the log and in the memo).
+    bool UpdateCosts();
     bool RunSql(const std::wstring &sql, int mode, int slot = -1);
     void Fail(const std::wstring &boxText, const std::wstring &logText);
     // The progress bar, whose range is never empty.

@@ -108,7 +108,8 @@ std::vector<Area> AreasOf(const std::string &formula)
     for (std::sregex_iterator it(formula.begin(), formula.end(), ref), end; it != end; ++it) {
         const std::smatch &m = *it;
         const int col = ColumnOfLetters(m[1]), row = std::stoi(m[2]);
-        areas.push_back(m[3].matched ? Area{col, row, ColumnOfLetters(m[3]), std::stoi(m[4])} : Area{col, row, col, row});
+        areas.push_back(m[3].matched ? Area{col, row, ColumnOfLetters(m[3]), std::stoi(m[4])}
+                                     : Area{col, row, col, row});
     }
     return areas;
 }
