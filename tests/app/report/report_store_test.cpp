@@ -243,3 +243,33 @@ TEST_F(ReportStore, AFailedCostUpdateFailsTheRunAndSaysWhy)
             EXPECT_EQ(entry.path().filename().string().find("_CONT"), std::string::npos) << entry.path();
     }
 }
+
+// The file becomes impossible to write during the run, after the check at its start: the tables
+// the report rebuilt are committed to the write-ahead log, the copy into the file fails, and the
+// memo and the log say so; the report itself is made.
+TEST_F(ReportStore, ACopyIntoTheFileThatFailsAfterTheRunIsSaid)
+{
+    struct GuardingHost : ReportRecordingHost {
+        std::string path;
+        std::unique_ptr<ReadOnlyFile> guard;
+        void Memo(const std::wstring &line) override
+        {
+            ReportRecordingHost::Memo(line);
+            if (!guard && line == L"Creazione dei fogli sinottici")
+                guard = std::make_unique<ReadOnlyFile>(path);
+        }
+    } host;
+    host.path = dbPath_;
+    settings_.sourcePath = rtl::Widen(std::string(std::getenv("ZT_FIXTURES")) + "/report.xlsx");
+    ReportRun run(settings_, *db_, host);
+    EXPECT_TRUE(run.ProduceReport());
+    ASSERT_TRUE(host.guard);
+    if (!host.guard->Immutable())
+        GTEST_SKIP() << "a handle opened before still writes the file here";
+    EXPECT_TRUE(run.Succeeded());
+    const std::wstring said = L"ATTENZIONE: i dati sono stati memorizzati, ma il file del database StudioVelmora.db "
+                              L"non è stato aggiornato (";
+    EXPECT_TRUE(host.InMemo(said)) << ::testing::PrintToString(host.memo);
+    EXPECT_TRUE(host.Logged(L"1 " + said));
+    EXPECT_TRUE(std::filesystem::exists(dbPath_ + "-wal"));
+}
