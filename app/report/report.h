@@ -158,6 +158,8 @@ private:
     void FillRespSheet();
     std::wstring Letters(int col);
 
+    // The run's log, named after the job and the report type; a run without one goes on, said
+    // in a box.
     void OpenRunLog();
     // Copies the costs of the working times onto the fees, which the rows read; false when the
     // copy failed (said to the user, in the log and in the memo).

@@ -140,8 +140,8 @@ bool ReportRun::UpdateCosts()
     }
     if (ok)
         return true;
-    // The database's cause is already in the user's words, its code kept; the statement after it
-    // is for nobody here.
+    // The database's cause is already in the user's words, with its code kept; the statement that
+    // follows it in the text would only crowd the box and the log line.
     const std::wstring error = rtl::Widen(db_.Connection().LastError());
     const std::wstring cause = error.substr(0, error.find(L'\n'));
     ui::ShowError(L"Aggiornamento dei costi nella tabella Competenze fallito\r\n" + cause);
