@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
+#include "app/report/report_lookups.h"
 #include "app/run/run_host.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/xlcolumndecoder.h"
@@ -49,6 +49,24 @@ struct ReportSettings {
     std::string patternFolder;        // the folder of the alias PTRN: the table prototypes
 };
 
+// Where the report's header, data and columns are: found by the header analysis, moved by the new
+// columns. A column the run does not make is -1 and receives nothing.
+struct ReportLayout {
+    int colCodice = -1, colDenominazione = -1, colResponsabile = -1, colCollaboratore = -1, colAdempimento = -1,
+        colRigheContabili = -1, colCompetenze = -1, colTempo = -1, colTempoMin = -1, colCostoDiretto = -1,
+        colCostoAziendale = -1, colDeltaDiretto = -1, colDeltaAziendale = -1, colTempoRiga = -1, colPrimaNota = -1;
+    int nRowLimit = 0, nColLimit = 0, nFirstRow = 0, nFirstCol = 0;
+    int nHeaderRow = 0, nFirstDataRow = 0;
+};
+
+// The fonts and cell formats of the output, made in the run's workbook.
+struct ReportFormats {
+    SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;
+    SpreadsheetFormat *fmtHeader = nullptr, *fmtCodeHeader = nullptr, *fmtText = nullptr, *fmtTextCentred = nullptr,
+                      *fmtAmount = nullptr, *fmtCount = nullptr, *fmtAmountBold = nullptr, *fmtCountBold = nullptr,
+                      *fmtSignedAmountBold = nullptr, *fmtDate = nullptr;
+};
+
 class ReportRun {
 public:
     ReportRun(const ReportSettings &settings, OrvSQLite_DBUtils &db, RunHost &host);
@@ -68,70 +86,16 @@ public:
     // phase succeeded.
     bool ProcessBook(SpreadsheetBook *book);
     SpreadsheetBook *Book() { return book_.get(); }
+    // What the last analysis found and made, for whoever inspects Book().
+    const ReportLayout &Layout() const { return layout_; }
+    const ReportFormats &Formats() const { return formats_; }
 
     // Output name without folder and extension, and the extension ("XLSX" or "XLS").
     std::wstring OutputBaseName() const;
     std::wstring OutputExtension() const;
 
-    // Header analysis, formats and new columns.
-    bool FindHeaderColumns();
-    void MakeFormats();
-    bool InsertNewColumns();
-    // Blanks and hides the columns listed in the settings (B to CV) on the report sheet and every
-    // collaborator sheet, after saying in the log and the memo which entries of the list name no
-    // such column and are ignored.
-    void HideListedColumns();
-
-    // Rows and collaborator sheets.
-    bool DistributeRows();
-    void WriteCosts(SpreadsheetSheet *sheet, int row);
-    bool CopyRow(SpreadsheetSheet *source, SpreadsheetSheet *target, bool withWidths, int targetRow, int sourceRow);
-    int ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const std::wstring &name,
-                             int firstRow, int sourceRow);
-
-    // How a lookup ended. SkipRow: several clients of the name, and the row's code singles out
-    // none of them (the row is logged and left as it is). Failed: a statement failed, the run
-    // stops.
-    enum class Lookup { Found, NotFound, SkipRow, Failed };
-    // What the master data say of the row's subject.
-    struct Subject {
-        std::wstring aliasResp, aliasColl;
-        std::optional<double> mandate;  // the yearly mandate; none when the master data give none
-        std::wstring key1, key2;        // Sinonimo and SinonimoDue (empty when there is none)
-        std::wstring code;              // the client's code in the master data
-    };
-    struct WorkingTime {
-        int hours = 0, minutes = 0, totalMinutes = 0;
-    };
-    // Lookups. FindSubject: Found, NotFound, SkipRow or Failed. CercaTempo: Found, NotFound or
-    // Failed. CercaImportoPagato and CercaCosti set the row amounts when they find the subject;
-    // a failed statement marks the run failed.
-    Lookup FindSubject(const std::wstring &name, Subject &subject);
-    Lookup CercaTempo(const Subject &subject, WorkingTime &time);
-    bool CercaImportoPagato(const Subject &subject);
-    void CercaCosti(const Subject &subject);
-    // A key as the imports store it in Tempistica and Competenze: cut to the name-length setting.
-    std::wstring StoredKey(const std::wstring &key) const;
-    // The name keys (as StoredKey cuts them, letters folded as COLLATE NOCASE compares them) that
-    // clients of different codes share in the master data. Read once a run, when first asked; null
-    // after a failed statement (its box has been shown).
-    using SharedKeys = std::unordered_set<std::wstring>;
-    const SharedKeys *SharedNameKeys();
-    // The condition that narrows a statement on Anagrafiche to the row's client code: for a name
-    // that several clients share.
-    std::wstring RowCodeCondition() const;
-
-    // Synoptic sheets and totals.
-    struct Counts {
-        int monthly = 0, quarterly = 0, ts = 0, other = 0;
-    };
-    bool MakeSynopticSheet(const std::wstring &name, int index);
+    // Drops and rebuilds the per-responsible table SinotticaResp from the master data.
     bool FillRespTable();
-    Counts CountPeriodicity(SpreadsheetSheet *sheet, int rowLimit);
-    bool WriteTotalRows(SpreadsheetSheet *sheet, int totalRow);
-    bool AddCollabSynopticRow(SpreadsheetSheet *sheet, int dataEnd, const Counts &counts);
-    void AddCollabTotals();
-    void FillRespSheet();
     int SheetIndexByName(const std::wstring &name);
 
     // A collaborator's alias and the sheet that holds its rows. The sheet name is the alias made
@@ -142,73 +106,81 @@ public:
         int nextFreeRow = 0;
     };
     const std::vector<Collaborator> &Collaborators() const { return collabs_; }
+
+private:
+    using Lookup = ReportLookups::Lookup;
+    using Subject = ReportLookups::Subject;
+
+    // Header analysis, formats and new columns.
+    bool FindHeaderColumns();
+    void MakeFormats();
+    bool InsertNewColumns();
+    // Blanks and hides the columns listed in the settings (B to CV) on the report sheet and every
+    // collaborator sheet, after saying in the log and the memo which entries of the list name no
+    // such column and are ignored.
+    void HideListedColumns();
+
+    // The row pass and its steps, each on the row it is given.
+    bool DistributeRows();
+    // A row marked "NON " is removed from the sheet: true when the row was.
+    bool DropRowIfMarked(int row);
+    // The row's code and name; none when the row lacks either (said in the log).
+    std::optional<RowValues> ReadRowCodeAndName(int row);
+    void MarkNotFound(const RowValues &row);
+    bool WriteCompetence(const RowValues &row, const Subject &subject, RowAmounts &amounts);
+    bool WriteUpdateDate(const RowValues &row);
+    // The dates stored for the row's client, however many leading zeros each workbook wrote its
+    // code with; false after a failed statement (its box shown).
+    bool UpdateDatesOfRow(const RowValues &row, std::vector<std::wstring> &dates);
+    void WriteMarks(int row, const Subject &subject);
+    bool WriteTimes(const RowValues &row, const Subject &subject, const RowAmounts &amounts);
+    void WriteSpecificTime(int row);
+    void WriteAccountingLines(int row);
+    Collaborator *CollaboratorSheetFor(const std::wstring &alias, int row);
+    bool CopyToCollaborator(Collaborator &collab, bool found, const RowValues &row, const RowAmounts &amounts);
+    void WriteCosts(SpreadsheetSheet *sheet, int row, const RowAmounts &amounts);
+    bool CopyRow(SpreadsheetSheet *source, SpreadsheetSheet *target, bool withWidths, int targetRow, int sourceRow);
+    int ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const RowValues &row, int firstRow);
+    Collaborator *CollaboratorFor(const std::wstring &alias);
     // A valid sheet name for the alias that no sheet of the book carries yet (ignoring case).
     std::wstring SheetNameFor(const std::wstring &alias);
 
-    // Report columns (-1 = not made by this run).
-    int colCodice = -1, colDenominazione = -1, colResponsabile = -1, colCollaboratore = -1,
-        colAdempimento = -1, colRigheContabili = -1, colCompetenze = -1, colTempo = -1,
-        colTempoMin = -1, colCostoDiretto = -1, colCostoAziendale = -1, colDeltaDiretto = -1,
-        colDeltaAziendale = -1, colTempoRiga = -1, colPrimaNota = -1;
-    int nRowLimit = 0, nColLimit = 0, nFirstRow = 0, nFirstCol = 0, nRow = 0;
-    int nHeaderRow = 0, nFirstDataRow = 0;
-    double dCompetence = 0, dDirectCost = 0, dCompanyCost = 0;
-    // The current row's client code as the master data and the update dates store it: a number
-    // as at least eight zero-padded digits, a text as it is; empty for a number that is no code
-    // (negative, not finite, beyond fifteen digits).
-    std::wstring sRowCode;
+    // Synoptic sheets and totals.
+    struct Counts {
+        int monthly = 0, quarterly = 0, ts = 0, other = 0;
+    };
+    bool SynopticPhase();
+    bool MakeSynopticSheet(const std::wstring &name, int index);
+    Counts CountPeriodicity(SpreadsheetSheet *sheet, int rowLimit);
+    bool WriteTotalRows(SpreadsheetSheet *sheet, int totalRow);
+    bool AddCollabSynopticRow(SpreadsheetSheet *sheet, int dataEnd, const Counts &counts);
+    void AddCollabTotals();
+    void FillRespSheet();
+    std::wstring Letters(int col);
 
-    SpreadsheetFont *fontPlain = nullptr, *fontBold = nullptr;
-    SpreadsheetFormat *fmtHeader = nullptr, *fmtCodeHeader = nullptr, *fmtText = nullptr,
-                      *fmtTextCentred = nullptr, *fmtAmount = nullptr, *fmtCount = nullptr,
-                      *fmtAmountBold = nullptr, *fmtCountBold = nullptr, *fmtSignedAmountBold = nullptr,
-                      *fmtDate = nullptr;
-
-    SpreadsheetSheet *pSheet = nullptr, *pSheetCollab = nullptr, *pSheetResp = nullptr;
-
-private:
-    // One key lookup in Tempistica or Competenze: its statement and messages.
-    struct KeyLookup;
-    Lookup RunKeyLookup(const KeyLookup &lookup, const Subject &subject);
-    // What the cost update adds to its match of Competenze and Tempistica by name key: a fees row
-    // whose key clients of different codes share takes the costs of its own client's row only.
-    // Empty when no key is shared; false when the master data could not be read.
-    bool OwnClientCostsCondition(std::wstring &condition);
-
-    // The steps of the row pass, on row nRow.
-    bool DropRowIfMarked(int &progressMax);
-    bool ReadRowCodeAndName(std::wstring &name);
-    void MarkNotFound(const std::wstring &name);
-    bool WriteCompetence(const Subject &subject);
-    bool WriteUpdateDate();
-    // The dates stored for the row's client, however many leading zeros each workbook wrote its
-    // code with; false after a failed statement (its box shown).
-    bool UpdateDatesOfRow(std::vector<std::wstring> &dates);
-    void WriteMarks(const Subject &subject);
-    bool WriteTimes(const Subject &subject);
-    void WriteSpecificTime();
-    void WriteAccountingLines();
-    Collaborator *CollaboratorSheetFor(const std::wstring &alias);
-    bool CopyToCollaborator(Collaborator &collab, bool found, const std::wstring &name);
-
-    Collaborator *CollaboratorFor(const std::wstring &alias);
+    // The run's log, named after the job and the report type; a run without one goes on, said
+    // in a box.
+    void OpenRunLog();
+    // Copies the costs of the working times onto the fees, which the rows read; false when the
+    // copy failed (said to the user, in the log and in the memo).
+    bool UpdateCosts();
     bool RunSql(const std::wstring &sql, int mode, int slot = -1);
     void Fail(const std::wstring &boxText, const std::wstring &logText);
     // The progress bar, whose range is never empty.
     void Progress(int position, int maximum);
     bool SaveOutput();
-    bool SynopticPhase();
-    std::wstring Letters(int col);
 
     ReportSettings s_;
     OrvSQLite_DBUtils &db_;
     RunHost &host_;
+    ReportLookups lookups_;
     SpreadsheetBookPtr book_;
+    SpreadsheetSheet *pSheet = nullptr, *pSheetCollab = nullptr, *pSheetResp = nullptr;
+    ReportLayout layout_;
+    ReportFormats formats_;
     std::vector<Collaborator> collabs_;
     OrvXLColumn xlColumn_;
     bool succeeded_ = false;
-    bool lookupFailed_ = false;  // a lookup statement failed: the run fails
-    std::optional<SharedKeys> sharedKeys_;
     // The update dates by client (ClientCodeKey of the stored code), read once a run when first
     // needed, and the clients whose several dates the log has told.
     std::optional<std::unordered_map<std::wstring, std::vector<std::wstring>>> updateDates_;

@@ -23,50 +23,47 @@ bool CellTextIs(SpreadsheetSheet *sheet, int row, int col, const std::wstring &w
 
 bool ReportRun::FindHeaderColumns()
 {
-    const int r0 = nRow;
-    nFirstCol = pSheet->FirstUsedColumn();
-    nFirstRow = pSheet->FirstUsedRow();
-    nRowLimit = pSheet->RowLimit();
-    nColLimit = pSheet->ColumnLimit();
-    nFirstDataRow = nRow = nHeaderRow = 0;
     // Every column this run may make starts absent.
-    colCodice = colDenominazione = colResponsabile = colCollaboratore = colAdempimento = -1;
-    colRigheContabili = colCompetenze = colTempo = colTempoMin = colCostoDiretto = -1;
-    colCostoAziendale = colDeltaDiretto = colDeltaAziendale = colTempoRiga = colPrimaNota = -1;
+    layout_ = ReportLayout{};
+    layout_.nFirstCol = pSheet->FirstUsedColumn();
+    layout_.nFirstRow = pSheet->FirstUsedRow();
+    layout_.nRowLimit = pSheet->RowLimit();
+    layout_.nColLimit = pSheet->ColumnLimit();
 
     const std::wstring name = s_.denominazione;
-    while (colCodice < 0 && nRow < 5) {
-        for (int j = 0; j < nColLimit && colCodice < 0; ++j)
-            if (CellTextIs(pSheet, nRow, j, L"CODICE")) {
-                colCodice = j;
-                nHeaderRow = nRow;
+    int row = 0;
+    while (layout_.colCodice < 0 && row < 5) {
+        for (int j = 0; j < layout_.nColLimit && layout_.colCodice < 0; ++j)
+            if (CellTextIs(pSheet, row, j, L"CODICE")) {
+                layout_.colCodice = j;
+                layout_.nHeaderRow = row;
             }
-        for (int j = 0; j < nColLimit && colDenominazione < 0; ++j)
-            if (!name.empty() && CellTextIs(pSheet, nRow, j, name))
-                colDenominazione = j;
-        ++nRow;
+        for (int j = 0; j < layout_.nColLimit && layout_.colDenominazione < 0; ++j)
+            if (!name.empty() && CellTextIs(pSheet, row, j, name))
+                layout_.colDenominazione = j;
+        ++row;
     }
-    for (int i = r0; i < 5 && colRigheContabili < 0; ++i)
-        for (int j = 0; j < nColLimit; ++j)
+    for (int i = 0; i < 5 && layout_.colRigheContabili < 0; ++i)
+        for (int j = 0; j < layout_.nColLimit; ++j)
             if (CellTextIs(pSheet, i, j, L"DIC")) {
-                colRigheContabili = j + 1;
+                layout_.colRigheContabili = j + 1;
                 break;
             }
-    nFirstDataRow = nRow;
+    layout_.nFirstDataRow = row;
 
-    if (colCodice < 0) {
+    if (layout_.colCodice < 0) {
         Fail(L"Non è stato individuata la colonna del codice cliente nel report in elaborazione",
              L"Colonna codice assente sul file Excel analizzato");
         return false;
     }
     // Without these two the rows would be read from a wrong column: the report is refused.
-    if (colDenominazione < 0) {
+    if (layout_.colDenominazione < 0) {
         Fail(fmt::format(L"Non è stata individuata la colonna della denominazione ('{}') nel report in elaborazione",
                          name),
              fmt::format(L"Colonna denominazione ('{}') assente sul file Excel analizzato", name));
         return false;
     }
-    if (colRigheContabili < 0) {
+    if (layout_.colRigheContabili < 0) {
         Fail(L"Non è stata individuata la colonna 'DIC' delle righe contabili nel report in elaborazione",
              L"Colonna 'DIC' assente sul file Excel analizzato");
         return false;
@@ -109,30 +106,31 @@ void ReportRun::MakeFormats()
         f->AssignBorder(BORDERSTYLE_THIN);
         return f;
     };
-    fontPlain = makeFont(false);
-    fmtText = makeFormat(fontPlain, ALIGNH_LEFT, -1, -1);
-    fmtTextCentred = makeFormat(fontPlain, ALIGNH_CENTER, -1, -1);
-    fontBold = makeFont(true);
-    fmtAmount = makeFormat(fontPlain, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP_D2);
-    fmtCount = makeFormat(fontPlain, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP);
-    fmtAmountBold = makeFormat(fontBold, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP_D2);
-    fmtCountBold = makeFormat(fontBold, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP);
-    fmtSignedAmountBold = makeFormat(fontBold, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP_D2_NEGRED);
-    fmtDate = makeFormat(fontPlain, ALIGNH_CENTER, ALIGNV_CENTER, NUMFORMAT_DATE);
+    formats_.fontPlain = makeFont(false);
+    formats_.fmtText = makeFormat(formats_.fontPlain, ALIGNH_LEFT, -1, -1);
+    formats_.fmtTextCentred = makeFormat(formats_.fontPlain, ALIGNH_CENTER, -1, -1);
+    formats_.fontBold = makeFont(true);
+    formats_.fmtAmount = makeFormat(formats_.fontPlain, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP_D2);
+    formats_.fmtCount = makeFormat(formats_.fontPlain, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP);
+    formats_.fmtAmountBold = makeFormat(formats_.fontBold, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP_D2);
+    formats_.fmtCountBold = makeFormat(formats_.fontBold, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP);
+    formats_.fmtSignedAmountBold =
+        makeFormat(formats_.fontBold, ALIGNH_RIGHT, ALIGNV_CENTER, NUMFORMAT_NUMBER_SEP_D2_NEGRED);
+    formats_.fmtDate = makeFormat(formats_.fontPlain, ALIGNH_CENTER, ALIGNV_CENTER, NUMFORMAT_DATE);
 }
 
 bool ReportRun::InsertNewColumns()
 {
-    const int c = colCodice;
-    colCollaboratore = c;
-    colResponsabile = c + 1;
-    colAdempimento = c + 2;
-    colCodice = c + 3;
-    colDenominazione += 3;
-    colRigheContabili += 3;
+    const int c = layout_.colCodice;
+    layout_.colCollaboratore = c;
+    layout_.colResponsabile = c + 1;
+    layout_.colAdempimento = c + 2;
+    layout_.colCodice = c + 3;
+    layout_.colDenominazione += 3;
+    layout_.colRigheContabili += 3;
 
-    fmtHeader = pSheet->FormatOfCell(0, 0);
-    if (!fmtHeader) {
+    formats_.fmtHeader = pSheet->FormatOfCell(0, 0);
+    if (!formats_.fmtHeader) {
         Fail(L"Impossibile copiare il formato celle intestazione",
              L"InsertNewColumns:: Formato celle intestazione non copiato");
         return false;
@@ -142,62 +140,63 @@ bool ReportRun::InsertNewColumns()
              L"InsertCol:: Inserimento colonne iniziali fallito");
         return false;
     }
-    pSheet->ShapeColumns(c, c + 2, 14, fmtText);
-    nColLimit += 3;
+    pSheet->ShapeColumns(c, c + 2, 14, formats_.fmtText);
+    layout_.nColLimit += 3;
 
     // Appended columns lie past the used range: nothing moves, they only get width and format.
     if (s_.withUpdateDates) {
-        colPrimaNota = nColLimit++;
-        pSheet->ShapeColumns(colPrimaNota, colPrimaNota, 11, fmtText);
+        layout_.colPrimaNota = layout_.nColLimit++;
+        pSheet->ShapeColumns(layout_.colPrimaNota, layout_.colPrimaNota, 11, formats_.fmtText);
     }
-    colCompetenze = nColLimit++;
-    pSheet->ShapeColumns(colCompetenze, colCompetenze, 11, fmtText);
+    layout_.colCompetenze = layout_.nColLimit++;
+    pSheet->ShapeColumns(layout_.colCompetenze, layout_.colCompetenze, 11, formats_.fmtText);
     if (s_.timesCostsOn) {
-        colTempo = nColLimit++;
-        colTempoMin = nColLimit++;
-        colCostoDiretto = nColLimit++;
-        colCostoAziendale = nColLimit++;
-        colDeltaDiretto = nColLimit++;
-        colDeltaAziendale = nColLimit++;
+        layout_.colTempo = layout_.nColLimit++;
+        layout_.colTempoMin = layout_.nColLimit++;
+        layout_.colCostoDiretto = layout_.nColLimit++;
+        layout_.colCostoAziendale = layout_.nColLimit++;
+        layout_.colDeltaDiretto = layout_.nColLimit++;
+        layout_.colDeltaAziendale = layout_.nColLimit++;
         if (s_.specificTime)
-            colTempoRiga = nColLimit++;
-        pSheet->ShapeColumns(colTempo, colTempo, 11, fmtTextCentred);
-        pSheet->ShapeColumns(colTempoMin, colTempoMin, 11, fmtCount);
-        pSheet->ShapeColumns(colCostoDiretto, colDeltaAziendale, 11, fmtTextCentred);
-        if (colTempoRiga >= 0)
-            pSheet->ShapeColumns(colTempoRiga, colTempoRiga, 11, fmtTextCentred);
+            layout_.colTempoRiga = layout_.nColLimit++;
+        pSheet->ShapeColumns(layout_.colTempo, layout_.colTempo, 11, formats_.fmtTextCentred);
+        pSheet->ShapeColumns(layout_.colTempoMin, layout_.colTempoMin, 11, formats_.fmtCount);
+        pSheet->ShapeColumns(layout_.colCostoDiretto, layout_.colDeltaAziendale, 11, formats_.fmtTextCentred);
+        if (layout_.colTempoRiga >= 0)
+            pSheet->ShapeColumns(layout_.colTempoRiga, layout_.colTempoRiga, 11, formats_.fmtTextCentred);
     }
 
-    fmtCodeHeader = pSheet->FormatOfCell(nHeaderRow, colCodice);
-    const int newColumns[] = {colResponsabile, colCollaboratore, colAdempimento, colCompetenze, colTempo,
-                              colTempoMin,     colCostoDiretto,  colCostoAziendale, colDeltaDiretto,
-                              colDeltaAziendale, colTempoRiga,   colPrimaNota};
-    for (int r = 0; r <= nHeaderRow; ++r)
+    formats_.fmtCodeHeader = pSheet->FormatOfCell(layout_.nHeaderRow, layout_.colCodice);
+    const int newColumns[] = {layout_.colResponsabile,   layout_.colCollaboratore, layout_.colAdempimento,
+                              layout_.colCompetenze,     layout_.colTempo,         layout_.colTempoMin,
+                              layout_.colCostoDiretto,   layout_.colCostoAziendale, layout_.colDeltaDiretto,
+                              layout_.colDeltaAziendale, layout_.colTempoRiga,     layout_.colPrimaNota};
+    for (int r = 0; r <= layout_.nHeaderRow; ++r)
         for (int col : newColumns)
             if (col >= 0)
-                pSheet->ApplyCellFormat(r, col, fmtCodeHeader);
+                pSheet->ApplyCellFormat(r, col, formats_.fmtCodeHeader);
 
     struct Header {
         int col;
         const wchar_t *text;
     };
     const Header headers[] = {
-        {colCollaboratore, L"Collaboratore"},
-        {colResponsabile, L"Responsabile"},
-        {colAdempimento, L"Adempimento"},
-        {colCompetenze, s_.competencesFromFile ? L"Importo Pagato" : L"Competenze"},
-        {colPrimaNota, L"Prima Nota"},
-        {colTempo, L"Tempo"},
-        {colTempoMin, L"Tempo Min."},
-        {colCostoDiretto, L"C.Diretto"},
-        {colCostoAziendale, L"C.Aziendale"},
-        {colDeltaDiretto, L"Delta Dir."},
-        {colDeltaAziendale, L"Delta Az."},
-        {colTempoRiga, L"Tempo Riga"},
+        {layout_.colCollaboratore, L"Collaboratore"},
+        {layout_.colResponsabile, L"Responsabile"},
+        {layout_.colAdempimento, L"Adempimento"},
+        {layout_.colCompetenze, s_.competencesFromFile ? L"Importo Pagato" : L"Competenze"},
+        {layout_.colPrimaNota, L"Prima Nota"},
+        {layout_.colTempo, L"Tempo"},
+        {layout_.colTempoMin, L"Tempo Min."},
+        {layout_.colCostoDiretto, L"C.Diretto"},
+        {layout_.colCostoAziendale, L"C.Aziendale"},
+        {layout_.colDeltaDiretto, L"Delta Dir."},
+        {layout_.colDeltaAziendale, L"Delta Az."},
+        {layout_.colTempoRiga, L"Tempo Riga"},
     };
     for (const Header &h : headers)
         if (h.col >= 0)
-            pSheet->StoreText(nHeaderRow, h.col, h.text);
+            pSheet->StoreText(layout_.nHeaderRow, h.col, h.text);
     return true;
 }
 

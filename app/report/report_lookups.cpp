@@ -1,15 +1,18 @@
-// The four questions the row pass asks the database about a row's subject. Every value reaches
-// the SQL text through the quoting function; a failed statement fails the run (Lookup::Failed, or
-// false with the run marked failed), so no half-distributed report is ever saved.
+// The questions the report asks the database about a row's subject, and the cost update's match
+// of each fees row with its own client's working times.
+#include "app/report/report_lookups.h"
+
 #include <cstdlib>
+#include <unordered_map>
 
 #include <fmt/format.h>
 #include <fmt/xchar.h>
 
-#include "app/report/report.h"
 #include "app/run/client_code.h"
+#include "app/run/run_host.h"
 #include "framework/apex.h"
 #include "framework/dbutils.h"
+#include "framework/sqlite_dbutils.h"
 #include "platform/database/dataset.h"
 #include "platform/ui/ui.h"
 
@@ -37,21 +40,37 @@ std::optional<double> Mandate(const db::Value &mandato)
 
 } // namespace
 
-std::wstring ReportRun::StoredKey(const std::wstring &key) const
+ReportLookups::ReportLookups(OrvSQLite_DBUtils &db, RunHost &host, int anaMaxLen, int adempimentoId)
+    : db_(db), host_(host), anaMaxLen_(anaMaxLen), adempimentoId_(adempimentoId)
+{
+}
+
+bool ReportLookups::RunSql(const std::wstring &sql)
+{
+    return db_.RunW(sql.c_str(), 1, true, -1, true);
+}
+
+void ReportLookups::Fail(const std::wstring &boxText, const std::wstring &logText)
+{
+    ui::ShowError(boxText);
+    host_.Log(run::kError, logText);
+}
+
+std::wstring ReportLookups::StoredKey(const std::wstring &key) const
 {
     // The working-times and fees imports store their keys cut to the name-length setting, the
     // master data stores them whole: cut the same way before comparing.
-    return Cut(key, s_.anaMaxLen);
+    return Cut(key, anaMaxLen_);
 }
 
-std::wstring ReportRun::RowCodeCondition() const
+std::wstring ReportLookups::RowCodeCondition(const RowValues &row)
 {
-    return L" AND " + run::ClientCodeCondition(L"Codice", sRowCode);
+    return L" AND " + run::ClientCodeCondition(L"Codice", row.code);
 }
 
-ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subject)
+ReportLookups::Lookup ReportLookups::FindSubject(const RowValues &row, Subject &subject)
 {
-    const std::wstring row = std::to_wstring(nRow + 1);
+    const std::wstring number = std::to_wstring(row.Number());
     // The subject is looked for by the name as the report writes it, then by the form surname,
     // blank, first name; each lookup runs its statement, and the same one narrowed to the row's
     // client code when the name alone finds several clients.
@@ -62,13 +81,14 @@ ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subj
     const NameLookup lookups[] = {
         {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice FROM {} WHERE "
          L"Denominazione='{}' COLLATE NOCASE AND AdempimentoID = {}",
-         Cut(name, s_.anaMaxLen)},
+         Cut(row.name, anaMaxLen_)},
         {L"SELECT Alias_Resp, Alias_Coll, Mandato, Sinonimo, SinonimoDue, LastUpdate, Codice  FROM {} WHERE "
          L"CognomeNome='{}' COLLATE NOCASE AND AdempimentoID = {}",
-         name},
+         row.name},
     };
     auto failed = [&] {
-        Fail(L"Query di ricerca Codice Cliente errata", L"Riga " + row + L": Query di ricerca Codice Cliente errata");
+        Fail(L"Query di ricerca Codice Cliente errata",
+             L"Riga " + number + L": Query di ricerca Codice Cliente errata");
         return Lookup::Failed;
     };
     auto foundRow = [&] {
@@ -78,13 +98,14 @@ ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subj
         subject.mandate = Mandate(ds->Fields(2).Get());
         subject.key1 = ds->Fields(3).AsWideString();
         subject.key2 = ds->Fields(4).IsNull() ? std::wstring() : ds->Fields(4).AsWideString();
-        subject.code = ds->Fields(6).AsWideString();
+        // As an older import may have stored it, with blanks that are no part of it.
+        subject.code = run::CodeWithoutBlanks(ds->Fields(6).AsWideString());
         return Lookup::Found;
     };
     for (const NameLookup &lookup : lookups) {
         const std::wstring sql = fmt::format(fmt::runtime(std::wstring_view(lookup.statement)), L"Anagrafiche",
-                                             QuoteSqlText(lookup.name), s_.adempimentoId);
-        if (!RunSql(sql, 1))
+                                             QuoteSqlText(lookup.name), adempimentoId_);
+        if (!RunSql(sql))
             return failed();
         if (db_.RowCount() == 1)
             return foundRow();
@@ -92,29 +113,59 @@ ReportRun::Lookup ReportRun::FindSubject(const std::wstring &name, Subject &subj
             continue;
         // Still undecided: the row stays as it is on the report sheet. No box: a report of
         // thousands of rows would stop at each one; the pass counts them for the memo.
-        if (sRowCode.empty()) {
+        if (row.code.empty()) {
             host_.Log(run::kError, fmt::format(L"Riga {}: Soggetto anagrafico con più ricorrenze per questo "
                                                L"adempimento e la riga non ha un codice cliente: riga non distribuita",
-                                               row));
+                                               number));
             return Lookup::SkipRow;
         }
         // Two clients may share a name (under one obligation, too): the row's client code tells
         // them apart, however many leading zeros each workbook writes.
-        if (!RunSql(sql + RowCodeCondition(), 1))
+        if (!RunSql(sql + RowCodeCondition(row)))
             return failed();
         if (db_.RowCount() == 1)
             return foundRow();
         host_.Log(run::kError,
                   fmt::format(L"Riga {}: Soggetto anagrafico con più ricorrenze per questo adempimento e {} con il "
                               L"codice {}: riga non distribuita",
-                              row, db_.RowCount() == 0 ? L"nessuna" : L"più d'una", sRowCode));
+                              number, db_.RowCount() == 0 ? L"nessuna" : L"più d'una", row.code));
         return Lookup::SkipRow;
     }
     return Lookup::NotFound;
 }
 
+bool ReportLookups::OtherAdempimenti(const RowValues &row, std::vector<std::wstring> &obligations)
+{
+    const std::wstring sql = fmt::format(L"SELECT Adempimento FROM {} WHERE Denominazione='{}' COLLATE NOCASE",
+                                         L"Anagrafiche", QuoteSqlText(Cut(row.name, anaMaxLen_)));
+    auto read = [&](const std::wstring &statement) {
+        if (!RunSql(statement)) {
+            Fail(L"Query di ricerca Codice Cliente errata",
+                 fmt::format(L"Riga {}: Query di ricerca Codice Cliente errata", row.Number()));
+            return false;
+        }
+        obligations.clear();
+        db::DataSet *ds = db_.ActiveDataSet();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            obligations.push_back(ds->Fields(0).AsWideString());
+        return true;
+    };
+    if (!read(sql))
+        return false;
+    // Several rows may belong to several clients of this name: the row's client code keeps its
+    // own; when no row carries the code, every obligation of the name is listed.
+    if (obligations.size() > 1) {
+        const std::vector<std::wstring> byName = obligations;
+        if (!read(sql + RowCodeCondition(row)))
+            return false;
+        if (obligations.empty())
+            obligations = byName;
+    }
+    return true;
+}
+
 // One key lookup: the first key, then the second when the first finds nothing.
-struct ReportRun::KeyLookup {
+struct ReportLookups::KeyLookup {
     const wchar_t *statement;     // with {} for the table and the key
     const wchar_t *table;
     const wchar_t *notFoundNoSecond;
@@ -123,14 +174,14 @@ struct ReportRun::KeyLookup {
     const wchar_t *failed;
 };
 
-const ReportRun::SharedKeys *ReportRun::SharedNameKeys()
+const ReportLookups::SharedKeys *ReportLookups::SharedNameKeys()
 {
     if (sharedKeys_)
         return &*sharedKeys_;
     SharedKeys shared;
     // Without master data no client shares anything (and no subject is found either).
     if (db_.TableExists("Anagrafiche")) {
-        if (!RunSql(L"SELECT Codice, Sinonimo, SinonimoDue FROM Anagrafiche", 1))
+        if (!RunSql(L"SELECT Codice, Sinonimo, SinonimoDue FROM Anagrafiche"))
             return nullptr;
         // The clients of each key, by their codes; rows without a code count as one client more,
         // which nobody's code singles out.
@@ -150,7 +201,7 @@ const ReportRun::SharedKeys *ReportRun::SharedNameKeys()
     return &*sharedKeys_;
 }
 
-bool ReportRun::OwnClientCostsCondition(std::wstring &condition)
+bool ReportLookups::OwnClientCostsCondition(std::wstring &condition)
 {
     condition.clear();
     const SharedKeys *shared = SharedNameKeys();
@@ -166,18 +217,13 @@ bool ReportRun::OwnClientCostsCondition(std::wstring &condition)
     return true;
 }
 
-// Found: the row is the active data set. Failed: the run is marked failed.
-ReportRun::Lookup ReportRun::RunKeyLookup(const KeyLookup &k, const Subject &subject)
+ReportLookups::Lookup ReportLookups::RunKeyLookup(const KeyLookup &k, const RowValues &row, const Subject &subject)
 {
-    auto failed = [&] {
-        lookupFailed_ = true;
-        return Lookup::Failed;
-    };
     const SharedKeys *shared = SharedNameKeys();
     if (!shared)
-        return failed();
+        return Lookup::Failed;
     auto message = [&](const wchar_t *text, const std::wstring &key) {
-        std::wstring line = fmt::format(fmt::runtime(std::wstring_view(text)), nRow + 1, key);
+        std::wstring line = fmt::format(fmt::runtime(std::wstring_view(text)), row.Number(), key);
         host_.Log(run::kError, line);
         host_.Memo(line);
     };
@@ -198,10 +244,9 @@ ReportRun::Lookup ReportRun::RunKeyLookup(const KeyLookup &k, const Subject &sub
             sql += L"AND " + run::ClientCodeCondition(L"Codice", subject.code);
             said += subject.code.empty() ? L", senza codice" : L", codice " + subject.code;
         }
-        if (!RunSql(sql, 1)) {
-            ui::ShowError(k.failed);
-            host_.Log(run::kError, k.failed);
-            return failed();
+        if (!RunSql(sql)) {
+            Fail(k.failed, k.failed);
+            return Lookup::Failed;
         }
         int n = db_.RowCount();
         if (n == 1)
@@ -215,7 +260,7 @@ ReportRun::Lookup ReportRun::RunKeyLookup(const KeyLookup &k, const Subject &sub
     return Lookup::NotFound;
 }
 
-ReportRun::Lookup ReportRun::CercaTempo(const Subject &subject, WorkingTime &time)
+ReportLookups::Lookup ReportLookups::CercaTempo(const RowValues &row, const Subject &subject, WorkingTime &time)
 {
     static const KeyLookup k{
         L"SELECT Sinonimo, Tempo_HH, Tempo_MM, TotMinuti FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
@@ -224,7 +269,7 @@ ReportRun::Lookup ReportRun::CercaTempo(const Subject &subject, WorkingTime &tim
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella tempistica",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella tempistica",
         L"CercaTempo: Query di ricerca Codice Cliente errata"};
-    const Lookup lookup = RunKeyLookup(k, subject);
+    const Lookup lookup = RunKeyLookup(k, row, subject);
     if (lookup == Lookup::Found) {
         db::DataSet *ds = db_.ActiveDataSet();
         time.hours = ds->Fields(1).AsInteger();
@@ -234,7 +279,8 @@ ReportRun::Lookup ReportRun::CercaTempo(const Subject &subject, WorkingTime &tim
     return lookup;
 }
 
-bool ReportRun::CercaImportoPagato(const Subject &subject)
+ReportLookups::Lookup ReportLookups::CercaImportoPagato(const RowValues &row, const Subject &subject,
+                                                        RowAmounts &amounts)
 {
     static const KeyLookup k{
         L"SELECT Fatturato, CostoDiretto, CostoAziendale FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
@@ -243,16 +289,17 @@ bool ReportRun::CercaImportoPagato(const Subject &subject)
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella competenze",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella competenze",
         L"CercaImportoPagato: Query di ricerca Cliente errata"};
-    if (RunKeyLookup(k, subject) != Lookup::Found)
-        return false;
-    db::DataSet *ds = db_.ActiveDataSet();
-    dCompetence = ds->Fields(0).AsFloat();
-    dDirectCost = ds->Fields(1).AsFloat();
-    dCompanyCost = ds->Fields(2).AsFloat();
-    return true;
+    const Lookup lookup = RunKeyLookup(k, row, subject);
+    if (lookup == Lookup::Found) {
+        db::DataSet *ds = db_.ActiveDataSet();
+        amounts.dCompetence = ds->Fields(0).AsFloat();
+        amounts.dDirectCost = ds->Fields(1).AsFloat();
+        amounts.dCompanyCost = ds->Fields(2).AsFloat();
+    }
+    return lookup;
 }
 
-void ReportRun::CercaCosti(const Subject &subject)
+ReportLookups::Lookup ReportLookups::CercaCosti(const RowValues &row, const Subject &subject, RowAmounts &amounts)
 {
     static const KeyLookup k{
         L"SELECT CostoDiretto, CostoAziendale FROM {} WHERE Sinonimo='{}' COLLATE NOCASE ",
@@ -261,9 +308,11 @@ void ReportRun::CercaCosti(const Subject &subject)
         L"Riga {}: Soggetto anagrafico ({}) non trovato nella tabella Tempistica",
         L"Riga {}: Soggetto anagrafico ({}) con più ricorrenze nella tabella Tempistica",
         L"CercaCosti: Query di ricerca Cliente errata"};
-    if (RunKeyLookup(k, subject) != Lookup::Found)
-        return;
-    db::DataSet *ds = db_.ActiveDataSet();
-    dDirectCost = ds->Fields(0).AsFloat();
-    dCompanyCost = ds->Fields(1).AsFloat();
+    const Lookup lookup = RunKeyLookup(k, row, subject);
+    if (lookup == Lookup::Found) {
+        db::DataSet *ds = db_.ActiveDataSet();
+        amounts.dDirectCost = ds->Fields(0).AsFloat();
+        amounts.dCompanyCost = ds->Fields(1).AsFloat();
+    }
+    return lookup;
 }

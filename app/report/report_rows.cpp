@@ -11,7 +11,6 @@
 #include "app/run/cell_copy.h"
 #include "app/run/client_code.h"
 #include "app/run/text_case.h"
-#include "framework/apex.h"
 #include "framework/dbutils.h"
 #include "framework/orvdate.h"
 #include "framework/strhelpers.h"
@@ -115,27 +114,28 @@ std::wstring ReportRun::SheetNameFor(const std::wstring &alias)
 bool ReportRun::DistributeRows()
 {
     collabs_.clear();
-    lookupFailed_ = false;
     updateDates_.reset();
     datesSaid_.clear();
-    int progressMax = nRowLimit;
+    int progressMax = layout_.nRowLimit;
     Progress(0, progressMax);
     int progress = 0;
     int undecided = 0; // rows whose subject neither the name nor the code singles out
 
-    for (nRow = nFirstDataRow; nRow < nRowLimit; ++nRow) {
-        dCompetence = dDirectCost = dCompanyCost = 0;
-        if (DropRowIfMarked(progressMax)) {
-            Progress(progress, progressMax);
+    for (int r = layout_.nFirstDataRow; r < layout_.nRowLimit; ++r) {
+        if (DropRowIfMarked(r)) {
+            // The row after it takes its place and is the next one looked at.
+            --r;
+            --layout_.nRowLimit;
+            Progress(progress, --progressMax);
             continue;
         }
         Progress(++progress, progressMax);
 
-        std::wstring name;
-        if (!ReadRowCodeAndName(name))
+        const std::optional<RowValues> row = ReadRowCodeAndName(r);
+        if (!row)
             continue;
         Subject subject;
-        const Lookup lookup = FindSubject(name, subject);
+        const Lookup lookup = lookups_.FindSubject(*row, subject);
         if (lookup == Lookup::Failed)
             return false;
         if (lookup == Lookup::SkipRow) {
@@ -144,23 +144,24 @@ bool ReportRun::DistributeRows()
             continue;
         }
         const bool found = lookup == Lookup::Found;
+        RowAmounts amounts;
         if (found) {
-            if (!WriteCompetence(subject) || !WriteUpdateDate())
+            if (!WriteCompetence(*row, subject, amounts) || !WriteUpdateDate(*row))
                 return false;
-            WriteMarks(subject);
-            if (!WriteTimes(subject))
+            WriteMarks(r, subject);
+            if (!WriteTimes(*row, subject, amounts))
                 return false;
         } else {
-            MarkNotFound(name);
+            MarkNotFound(*row);
         }
-        WriteAccountingLines();
+        WriteAccountingLines(r);
 
-        Collaborator *collab = CollaboratorSheetFor(found ? subject.aliasColl : kNotFoundAlias);
-        if (!collab || !CopyToCollaborator(*collab, found, name))
+        Collaborator *collab = CollaboratorSheetFor(found ? subject.aliasColl : kNotFoundAlias, r);
+        if (!collab || !CopyToCollaborator(*collab, found, *row, amounts))
             return false;
     }
     pSheet->HideColumnAt(kColCodeMark);
-    Progress(nRowLimit, nRowLimit);
+    Progress(layout_.nRowLimit, layout_.nRowLimit);
     if (undecided > 0)
         host_.Memo(fmt::format(L"Righe non distribuite (soggetto anagrafico con più ricorrenze per questo "
                                L"adempimento, non individuato dal codice): {}; vedere il file di log",
@@ -168,71 +169,74 @@ bool ReportRun::DistributeRows()
     return true;
 }
 
-bool ReportRun::DropRowIfMarked(int &progressMax)
+bool ReportRun::DropRowIfMarked(int row)
 {
-    if (pSheet->KindOfCell(nRow, kColNonMark) != CELLKIND_TEXT ||
-        run::Upper(pSheet->TextOfCell(nRow, kColNonMark)).find(L"NON ") == std::wstring::npos)
+    if (pSheet->KindOfCell(row, kColNonMark) != CELLKIND_TEXT ||
+        run::Upper(pSheet->TextOfCell(row, kColNonMark)).find(L"NON ") == std::wstring::npos)
         return false;
-    // The row after it takes its place and is the next one looked at.
-    pSheet->RemoveRowsAt(nRow, nRow);
-    --nRow;
-    --nRowLimit;
-    --progressMax;
+    pSheet->RemoveRowsAt(row, row);
     return true;
 }
 
-bool ReportRun::ReadRowCodeAndName(std::wstring &name)
+std::optional<RowValues> ReportRun::ReadRowCodeAndName(int row)
 {
-    const std::wstring missing = fmt::format(L"Riga {}: campo denominazione mancante", nRow + 1);
-    switch (pSheet->KindOfCell(nRow, colCodice)) {
+    RowValues values;
+    values.row = row;
+    const std::wstring missing = fmt::format(L"Riga {}: campo denominazione mancante", values.Number());
+    switch (pSheet->KindOfCell(row, layout_.colCodice)) {
     case CELLKIND_NUMBER:
         // A figure that is no code leaves the row without one: it is found by its name alone.
-        sRowCode = run::CodeOfNumberCell(pSheet->NumberOfCell(nRow, colCodice));
+        values.code = run::CodeOfNumberCell(pSheet->NumberOfCell(row, layout_.colCodice));
         break;
     case CELLKIND_TEXT:
-        sRowCode = pSheet->TextOfCell(nRow, colCodice);
+        // Blanks around a code are no part of it; a cell of blanks alone holds no code.
+        values.code = run::CodeWithoutBlanks(pSheet->TextOfCell(row, layout_.colCodice));
         break;
     default:
         host_.Log(run::kError, missing);
-        return false;
+        return std::nullopt;
     }
-    if (pSheet->KindOfCell(nRow, colDenominazione) != CELLKIND_TEXT) {
+    if (pSheet->KindOfCell(row, layout_.colDenominazione) != CELLKIND_TEXT) {
         host_.Log(run::kError, missing);
-        return false;
+        return std::nullopt;
     }
-    name = pSheet->TextOfCell(nRow, colDenominazione);
-    return true;
+    values.name = pSheet->TextOfCell(row, layout_.colDenominazione);
+    return values;
 }
 
-void ReportRun::MarkNotFound(const std::wstring &name)
+void ReportRun::MarkNotFound(const RowValues &row)
 {
-    host_.Log(run::kWarning, fmt::format(L"(W)Riga {}: {} soggetto mancante per questo adempimento", nRow + 1, name));
-    pSheet->StoreText(nRow, colResponsabile, L"---", fmtText);
-    pSheet->StoreText(nRow, colCollaboratore, L"---", fmtText);
-    pSheet->StoreText(nRow, colAdempimento, L"Ko?", fmtText);
+    host_.Log(run::kWarning,
+              fmt::format(L"(W)Riga {}: {} soggetto mancante per questo adempimento", row.Number(), row.name));
+    pSheet->StoreText(row.row, layout_.colResponsabile, L"---", formats_.fmtText);
+    pSheet->StoreText(row.row, layout_.colCollaboratore, L"---", formats_.fmtText);
+    pSheet->StoreText(row.row, layout_.colAdempimento, L"Ko?", formats_.fmtText);
 }
 
-bool ReportRun::WriteCompetence(const Subject &subject)
+bool ReportRun::WriteCompetence(const RowValues &row, const Subject &subject, RowAmounts &amounts)
 {
     // The paid amount from the fees table, or the share of the yearly mandate.
     if (s_.competencesFromFile) {
-        if (s_.competenzeFresh && !CercaImportoPagato(subject) && !lookupFailed_)
-            CercaCosti(subject);
-        if (lookupFailed_)
-            return false;
-        pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
-        if (colCostoDiretto >= 0)
-            pSheet->StoreNumber(nRow, colCostoDiretto, dDirectCost, fmtAmount);
-        if (colCostoAziendale >= 0)
-            pSheet->StoreNumber(nRow, colCostoAziendale, dCompanyCost, fmtAmount);
+        if (s_.competenzeFresh) {
+            Lookup paid = lookups_.CercaImportoPagato(row, subject, amounts);
+            if (paid != Lookup::Found && paid != Lookup::Failed)
+                paid = lookups_.CercaCosti(row, subject, amounts);
+            if (paid == Lookup::Failed)
+                return false;
+        }
+        pSheet->StoreNumber(row.row, layout_.colCompetenze, amounts.dCompetence, formats_.fmtAmount);
+        if (layout_.colCostoDiretto >= 0)
+            pSheet->StoreNumber(row.row, layout_.colCostoDiretto, amounts.dDirectCost, formats_.fmtAmount);
+        if (layout_.colCostoAziendale >= 0)
+            pSheet->StoreNumber(row.row, layout_.colCostoAziendale, amounts.dCompanyCost, formats_.fmtAmount);
     } else if (subject.mandate) {
-        dCompetence = *subject.mandate / 12 * s_.refMonth;
-        pSheet->StoreNumber(nRow, colCompetenze, dCompetence, fmtAmount);
+        amounts.dCompetence = *subject.mandate / 12 * s_.refMonth;
+        pSheet->StoreNumber(row.row, layout_.colCompetenze, amounts.dCompetence, formats_.fmtAmount);
     }
     return true;
 }
 
-bool ReportRun::UpdateDatesOfRow(std::vector<std::wstring> &dates)
+bool ReportRun::UpdateDatesOfRow(const RowValues &row, std::vector<std::wstring> &dates)
 {
     dates.clear();
     if (!updateDates_) {
@@ -240,7 +244,7 @@ bool ReportRun::UpdateDatesOfRow(std::vector<std::wstring> &dates)
         // ("000902" written by the dates workbook is the report's 902), which no index can.
         if (!RunSql(fmt::format(L"SELECT Codice, DataAggio FROM {}", L"DateAggiornamento"), 1)) {
             Fail(L"Query di ricerca Codice Cliente sul file date errata",
-                 fmt::format(L"Riga {}: Query di ricerca Codice Cliente sul file date errata", nRow + 1));
+                 fmt::format(L"Riga {}: Query di ricerca Codice Cliente sul file date errata", row.Number()));
             return false;
         }
         updateDates_.emplace();
@@ -250,17 +254,17 @@ bool ReportRun::UpdateDatesOfRow(std::vector<std::wstring> &dates)
                 (*updateDates_)[run::ClientCodeKey(ds->Fields(0).AsWideString())].push_back(
                     ds->Fields(1).AsWideString());
     }
-    if (auto found = updateDates_->find(run::ClientCodeKey(sRowCode)); found != updateDates_->end())
+    if (auto found = updateDates_->find(run::ClientCodeKey(row.code)); found != updateDates_->end())
         dates = found->second;
     return true;
 }
 
-bool ReportRun::WriteUpdateDate()
+bool ReportRun::WriteUpdateDate(const RowValues &row)
 {
-    if (colPrimaNota < 0)
+    if (layout_.colPrimaNota < 0)
         return true;
     std::vector<std::wstring> texts;
-    if (!UpdateDatesOfRow(texts))
+    if (!UpdateDatesOfRow(row, texts))
         return false;
     // The external files add their dates after the office's own, so a client may have several:
     // its books are up to date to the most recent. A text that is no date is passed over.
@@ -274,65 +278,70 @@ bool ReportRun::WriteUpdateDate()
             latest = date;
     }
     if (dates == 0) {
-        pSheet->StoreText(nRow, colPrimaNota, L"no data", fmtText);
+        pSheet->StoreText(row.row, layout_.colPrimaNota, L"no data", formats_.fmtText);
         return true;
     }
-    pSheet->StoreNumber(nRow, colPrimaNota, book_->SerialFromDate(latest.Year(), latest.Month(), latest.Day()),
-                        fmtDate);
-    if (dates > 1 && datesSaid_.insert(run::ClientCodeKey(sRowCode)).second)
+    pSheet->StoreNumber(row.row, layout_.colPrimaNota,
+                        book_->SerialFromDate(latest.Year(), latest.Month(), latest.Day()), formats_.fmtDate);
+    if (dates > 1 && datesSaid_.insert(run::ClientCodeKey(row.code)).second)
         host_.Log(run::kWarning,
                   fmt::format(L"(W){}: {} date di aggiornamento nella tabella DateAggiornamento: scritta la più "
                               L"recente ({})",
-                              sRowCode, dates, latest.FormatW(L"GG/MM/AAAA")));
+                              row.code, dates, latest.FormatW(L"GG/MM/AAAA")));
     return true;
 }
 
-void ReportRun::WriteMarks(const Subject &subject)
+void ReportRun::WriteMarks(int row, const Subject &subject)
 {
-    pSheet->StoreText(nRow, colResponsabile, subject.aliasResp, fmtText);
-    pSheet->StoreText(nRow, colCollaboratore, subject.aliasColl, fmtText);
-    pSheet->StoreText(nRow, colAdempimento, L"Ok!", fmtText);
+    pSheet->StoreText(row, layout_.colResponsabile, subject.aliasResp, formats_.fmtText);
+    pSheet->StoreText(row, layout_.colCollaboratore, subject.aliasColl, formats_.fmtText);
+    pSheet->StoreText(row, layout_.colAdempimento, L"Ok!", formats_.fmtText);
 }
 
-bool ReportRun::WriteTimes(const Subject &subject)
+bool ReportRun::WriteTimes(const RowValues &row, const Subject &subject, const RowAmounts &amounts)
 {
     if (!s_.timesCostsOn)
         return true;
-    WorkingTime time;
-    const Lookup lookup = CercaTempo(subject, time);
+    ReportLookups::WorkingTime time;
+    const Lookup lookup = lookups_.CercaTempo(row, subject, time);
     if (lookup == Lookup::Failed)
         return false;
     if (lookup == Lookup::Found) {
-        pSheet->StoreText(nRow, colTempo, fmt::format(L"{}h:{:02d}m", time.hours, time.minutes), fmtTextCentred);
-        pSheet->StoreNumber(nRow, colTempoMin, time.totalMinutes, fmtCount);
-        WriteCosts(pSheet, nRow);
+        pSheet->StoreText(row.row, layout_.colTempo, fmt::format(L"{}h:{:02d}m", time.hours, time.minutes),
+                          formats_.fmtTextCentred);
+        pSheet->StoreNumber(row.row, layout_.colTempoMin, time.totalMinutes, formats_.fmtCount);
+        WriteCosts(pSheet, row.row, amounts);
     }
-    WriteSpecificTime();
+    WriteSpecificTime(row.row);
     return true;
 }
 
-void ReportRun::WriteSpecificTime()
+void ReportRun::WriteSpecificTime(int row)
 {
-    if (colTempoRiga < 0)
+    if (layout_.colTempoRiga < 0)
         return;
-    int minutes = pSheet->KindOfCell(nRow, colTempoMin) == CELLKIND_NUMBER ? CellInteger(pSheet, nRow, colTempoMin) : 0;
-    int divisor = CellInteger(pSheet, nRow, kColDivisor);
+    int minutes = pSheet->KindOfCell(row, layout_.colTempoMin) == CELLKIND_NUMBER
+                      ? CellInteger(pSheet, row, layout_.colTempoMin)
+                      : 0;
+    int divisor = CellInteger(pSheet, row, kColDivisor);
     if (minutes == 0 || divisor == 0)
         return;
     int sec = static_cast<int>(RoundDecimals(0, minutes * 60.0 / divisor));
     if (s_.timeInSeconds)
-        pSheet->StoreNumber(nRow, colTempoRiga, sec, fmtCountBold);
+        pSheet->StoreNumber(row, layout_.colTempoRiga, sec, formats_.fmtCountBold);
     else
-        pSheet->StoreText(nRow, colTempoRiga, fmt::format(L"{}m : {}s", sec / 60, sec % 60), fmtCountBold);
+        pSheet->StoreText(row, layout_.colTempoRiga, fmt::format(L"{}m : {}s", sec / 60, sec % 60),
+                          formats_.fmtCountBold);
 }
 
-void ReportRun::WriteAccountingLines()
+void ReportRun::WriteAccountingLines(int row)
 {
     // A number keeps its integer value, a text that is not a number gives 0.
-    pSheet->StoreNumber(nRow, colRigheContabili, CellInteger(pSheet, nRow, colRigheContabili), fmtCount);
+    pSheet->StoreNumber(row, layout_.colRigheContabili, CellInteger(pSheet, row, layout_.colRigheContabili),
+                        formats_.fmtCount);
 }
 
-ReportRun::Collaborator *ReportRun::CollaboratorSheetFor(const std::wstring &alias)
+ReportRun::Collaborator *ReportRun::CollaboratorSheetFor(const std::wstring &alias, int row)
 {
     if (Collaborator *collab = CollaboratorFor(alias))
         return collab;
@@ -342,106 +351,83 @@ ReportRun::Collaborator *ReportRun::CollaboratorSheetFor(const std::wstring &ali
     SpreadsheetSheet *sheet = book_->InsertSheetAt(position, sheetName);
     if (!sheet) {
         Fail(L"Oops! Qualcosa è andato storto\r\nIl nuovo foglio non è stato creato",
-             fmt::format(L"Riga {}: foglio del collaboratore '{}' non creato: {}", nRow + 1, alias,
+             fmt::format(L"Riga {}: foglio del collaboratore '{}' non creato: {}", row + 1, alias,
                          book_->ErrorText()));
         return nullptr;
     }
-    collabs_.push_back({alias, sheet, nFirstDataRow});
-    for (int r = 0; r <= nHeaderRow; ++r)
+    collabs_.push_back({alias, sheet, layout_.nFirstDataRow});
+    for (int r = 0; r <= layout_.nHeaderRow; ++r)
         CopyRow(pSheet, sheet, true, r, r);
     for (int c = 0; c <= 3; ++c)
         sheet->HideColumnAt(c);
     return &collabs_.back();
 }
 
-bool ReportRun::CopyToCollaborator(Collaborator &collab, bool found, const std::wstring &name)
+bool ReportRun::CopyToCollaborator(Collaborator &collab, bool found, const RowValues &row, const RowAmounts &amounts)
 {
     int r = collab.nextFreeRow;
     if (!found) {
         // A subject not found for this obligation is listed once per obligation it has.
-        int n = ListOtherAdempimenti(pSheet, collab.sheet, name, r, nRow);
+        int n = ListOtherAdempimenti(pSheet, collab.sheet, row, r);
         if (n < 0)
             return false;
         collab.nextFreeRow = r + n;
-        pSheet->HideRowAt(nRow);
+        pSheet->HideRowAt(row.row);
     } else {
-        CopyRow(pSheet, collab.sheet, false, r, nRow);
-        WriteCosts(collab.sheet, r);
+        CopyRow(pSheet, collab.sheet, false, r, row.row);
+        WriteCosts(collab.sheet, r, amounts);
         collab.nextFreeRow = r + 1;
     }
     return true;
 }
 
-void ReportRun::WriteCosts(SpreadsheetSheet *sheet, int row)
+void ReportRun::WriteCosts(SpreadsheetSheet *sheet, int row, const RowAmounts &amounts)
 {
-    if (row < 0)
-        row = nRow;
-    if (colCostoDiretto < 0 || colCostoAziendale < 0 || colDeltaDiretto < 0 || colDeltaAziendale < 0)
+    const int direct = layout_.colCostoDiretto, company = layout_.colCostoAziendale;
+    const int deltaDirect = layout_.colDeltaDiretto, deltaCompany = layout_.colDeltaAziendale;
+    if (direct < 0 || company < 0 || deltaDirect < 0 || deltaCompany < 0)
         return;
-    sheet->ClearCells(row, row, colCostoDiretto, colCostoAziendale);
-    sheet->StoreNumber(row, colCostoDiretto, dDirectCost, fmtSignedAmountBold);
-    sheet->StoreNumber(row, colCostoAziendale, dCompanyCost, fmtSignedAmountBold);
-    sheet->ClearCells(row, row, colDeltaDiretto, colDeltaAziendale);
-    if (sheet->KindOfCell(row, colCompetenze) == CELLKIND_NUMBER && (dCompetence > 0 || s_.deltaAll)) {
-        sheet->StoreNumber(row, colDeltaDiretto, dCompetence - dDirectCost, fmtSignedAmountBold);
-        sheet->StoreNumber(row, colDeltaAziendale, dCompetence - dCompanyCost, fmtSignedAmountBold);
+    SpreadsheetFormat *f = formats_.fmtSignedAmountBold;
+    sheet->ClearCells(row, row, direct, company);
+    sheet->StoreNumber(row, direct, amounts.dDirectCost, f);
+    sheet->StoreNumber(row, company, amounts.dCompanyCost, f);
+    sheet->ClearCells(row, row, deltaDirect, deltaCompany);
+    if (sheet->KindOfCell(row, layout_.colCompetenze) == CELLKIND_NUMBER && (amounts.dCompetence > 0 || s_.deltaAll)) {
+        sheet->StoreNumber(row, deltaDirect, amounts.dCompetence - amounts.dDirectCost, f);
+        sheet->StoreNumber(row, deltaCompany, amounts.dCompetence - amounts.dCompanyCost, f);
     }
 }
 
 bool ReportRun::CopyRow(SpreadsheetSheet *source, SpreadsheetSheet *target, bool withWidths, int targetRow,
                         int sourceRow)
 {
-    for (int i = 0; i < nColLimit; ++i) {
+    for (int i = 0; i < layout_.nColLimit; ++i) {
         SpreadsheetFormat *f = source->FormatOfCell(sourceRow, i);
         if (withWidths) {
-            target->ShapeColumns(i, i, source->WidthOfColumn(i), fmtText);
+            target->ShapeColumns(i, i, source->WidthOfColumn(i), formats_.fmtText);
             target->ApplyCellFormat(0, i, f);
         }
-        run::CopyCellByKind(source, sourceRow, i, target, targetRow, i, f, fmtText);
+        run::CopyCellByKind(source, sourceRow, i, target, targetRow, i, f, formats_.fmtText);
     }
     return true;
 }
 
-int ReportRun::ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const std::wstring &name,
-                                    int firstRow, int sourceRow)
+int ReportRun::ListOtherAdempimenti(SpreadsheetSheet *source, SpreadsheetSheet *target, const RowValues &row,
+                                    int firstRow)
 {
-    std::wstring cut = name.size() > static_cast<size_t>(s_.anaMaxLen) ? name.substr(0, s_.anaMaxLen) : name;
-    std::wstring sql = fmt::format(L"SELECT Adempimento FROM {} WHERE Denominazione='{}' COLLATE NOCASE",
-                                   L"Anagrafiche", QuoteSqlText(cut));
     // Read whole before writing: the data set stays put while cells are written.
     std::vector<std::wstring> obligations;
-    auto read = [&](const std::wstring &statement) {
-        if (!RunSql(statement, 1)) {
-            Fail(L"Query di ricerca Codice Cliente errata",
-                 fmt::format(L"Riga {}: Query di ricerca Codice Cliente errata", sourceRow + 1));
-            return false;
-        }
-        obligations.clear();
-        db::DataSet *ds = db_.ActiveDataSet();
-        for (ds->First(); !ds->Eof(); ds->Next())
-            obligations.push_back(ds->Fields(0).AsWideString());
-        return true;
-    };
-    if (!read(sql))
+    if (!lookups_.OtherAdempimenti(row, obligations))
         return -1;
-    // Several rows may belong to several clients of this name: the row's client code keeps its
-    // own; when no row carries the code, every obligation of the name is listed.
-    if (obligations.size() > 1) {
-        const std::vector<std::wstring> byName = obligations;
-        if (!read(sql + RowCodeCondition()))
-            return -1;
-        if (obligations.empty())
-            obligations = byName;
-    }
     int a = firstRow;
     for (const std::wstring &obligation : obligations) {
         SpreadsheetFormat *last = nullptr;
-        for (int i = 0; i < nColLimit; ++i) {
-            SpreadsheetFormat *f = source->FormatOfCell(sourceRow, i);
-            const int kind = run::CopyCellByKind(source, sourceRow, i, target, a, i, f, fmtText);
-            last = kind == CELLKIND_NUMBER || kind == CELLKIND_TEXT || kind == CELLKIND_BOOLEAN ? f : fmtText;
+        for (int i = 0; i < layout_.nColLimit; ++i) {
+            SpreadsheetFormat *f = source->FormatOfCell(row.row, i);
+            const int kind = run::CopyCellByKind(source, row.row, i, target, a, i, f, formats_.fmtText);
+            last = kind == CELLKIND_NUMBER || kind == CELLKIND_TEXT || kind == CELLKIND_BOOLEAN ? f : formats_.fmtText;
         }
-        target->StoreText(a, colAdempimento, obligation, last);
+        target->StoreText(a, layout_.colAdempimento, obligation, last);
         ++a;
     }
     return static_cast<int>(obligations.size());

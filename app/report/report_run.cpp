@@ -21,7 +21,7 @@ std::wstring ReportTrim(const std::wstring &text)
 }
 
 ReportRun::ReportRun(const ReportSettings &settings, OrvSQLite_DBUtils &db, RunHost &host)
-    : s_(settings), db_(db), host_(host)
+    : s_(settings), db_(db), host_(host), lookups_(db, host, settings.anaMaxLen, settings.adempimentoId)
 {
 }
 
@@ -78,20 +78,6 @@ bool ReportRun::ProduceReport()
     }
     Progress(0, 1);
 
-    // The costs of the working-times table go onto the fees table before the rows read them
-    // (not when the fees were never imported: there is nothing to update); clients who share a
-    // name key take the costs of their own code's row only.
-    std::wstring ownClient;
-    if (s_.timesCostsOn && db_.TableExists("Competenze") && db_.TableExists("Tempistica") &&
-        OwnClientCostsCondition(ownClient)) {
-        std::wstring sql = fmt::format(
-            L"Update {} SET (CostoAziendale, CostoDiretto)= (SELECT CostoAziendale, CostoDiretto FROM Tempistica "
-            L"\t\t\t\t\t\t\t\t\t\t  WHERE {}.Sinonimo = {}.Sinonimo{}) WHERE EXISTS (SELECT * FROM {} WHERE {}.Sinonimo = {}.Sinonimo{})",
-            L"Competenze", L"Tempistica", L"Competenze", ownClient, L"Tempistica", L"Tempistica", L"Competenze",
-            ownClient);
-        RunSql(sql, 0);
-    }
-
     bool ok = false;
     if (!book->LoadFile(s_.sourcePath)) {
         // Nothing to analyse: no log, no synoptic phase on a workbook that holds no sheet.
@@ -99,15 +85,10 @@ bool ReportRun::ProduceReport()
     } else if (book->SheetTotal() < 1 || !book->SheetAt(0)) {
         host_.Memo(L"Il file sorgente non contiene fogli di lavoro");
     } else {
-        std::wstring title;
-        if (s_.jobType == kJobAccounting)
-            title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"CONTABILITA'\"";
-        else if (s_.jobType == kJobDeclarations)
-            title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"DICHIARATIVI\"";
-        const std::wstring logName = (s_.jobType == kJobAccounting ? L"ECONT_" : L"EDICH_") + s_.reportType;
-        if (title.empty() || !host_.OpenLog(run::LogPath(s_.destFolder, logName), title))
-            ui::ShowWarning(L"Apertura del file LOG fallita: si prosegue senza indicazioni di errore!");
-        ok = ProcessBook(book.release());
+        OpenRunLog();
+        // The rows read the costs the update copies onto the fees: on the old costs the report
+        // would be wrong, so a failed update ends the run before any row is read.
+        ok = UpdateCosts() && ProcessBook(book.release());
     }
 
     if (ok) {
@@ -127,6 +108,48 @@ bool ReportRun::ProduceReport()
     return true;
 }
 
+void ReportRun::OpenRunLog()
+{
+    std::wstring title;
+    if (s_.jobType == kJobAccounting)
+        title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"CONTABILITA'\"";
+    else if (s_.jobType == kJobDeclarations)
+        title = L"FASE DI ELABORAZIONE DEL REPORT DATEV SU \"DICHIARATIVI\"";
+    const std::wstring logName = (s_.jobType == kJobAccounting ? L"ECONT_" : L"EDICH_") + s_.reportType;
+    if (title.empty() || !host_.OpenLog(run::LogPath(s_.destFolder, logName), title))
+        ui::ShowWarning(L"Apertura del file LOG fallita: si prosegue senza indicazioni di errore!");
+}
+
+bool ReportRun::UpdateCosts()
+{
+    // Not when the fees were never imported: there is nothing to update.
+    if (!s_.timesCostsOn || !db_.TableExists("Competenze") || !db_.TableExists("Tempistica"))
+        return true;
+    // Clients who share a name key take the costs of their own code's row only.
+    std::wstring ownClient;
+    bool ok = lookups_.OwnClientCostsCondition(ownClient);
+    if (ok) {
+        const std::wstring sql = fmt::format(
+            L"Update {} SET (CostoAziendale, CostoDiretto)= (SELECT CostoAziendale, CostoDiretto FROM Tempistica "
+            L"\t\t\t\t\t\t\t\t\t\t  WHERE {}.Sinonimo = {}.Sinonimo{}) "
+            L"WHERE EXISTS (SELECT * FROM {} WHERE {}.Sinonimo = {}.Sinonimo{})",
+            L"Competenze", L"Tempistica", L"Competenze", ownClient, L"Tempistica", L"Tempistica", L"Competenze",
+            ownClient);
+        // Without the database object's own box: one box says what failed, and why.
+        ok = db_.RunW(sql.c_str(), 0, false, -1, true);
+    }
+    if (ok)
+        return true;
+    // The database's cause is already in the user's words, with its code kept; the statement that
+    // follows it in the text would only crowd the box and the log line.
+    const std::wstring error = rtl::Widen(db_.Connection().LastError());
+    const std::wstring cause = error.substr(0, error.find(L'\n'));
+    ui::ShowError(L"Aggiornamento dei costi nella tabella Competenze fallito\r\n" + cause);
+    host_.Log(run::kError, L"Aggiornamento dei costi nella tabella Competenze fallito: " + cause);
+    host_.Memo(L"ERRORE! Aggiornamento dei costi nella tabella Competenze fallito");
+    return false;
+}
+
 bool ReportRun::ProcessBook(SpreadsheetBook *book)
 {
     book_.reset(book);
@@ -135,7 +158,6 @@ bool ReportRun::ProcessBook(SpreadsheetBook *book)
     pSheetCollab = pSheetResp = nullptr;
     if (!pSheet)
         return false;
-    nRow = 0;
     bool ok = FindHeaderColumns();
     if (ok) {
         MakeFormats();

@@ -33,13 +33,13 @@ bool ReportRun::MakeSynopticSheet(const std::wstring &name, int index)
         if (s_.jobType == kJobDeclarations) {
             const wchar_t *heads[] = {L"Mensili", L"Trimestrali", L"TS", L"Altre"};
             for (int c = 0; c < 4; ++c)
-                sheet->StoreText(0, 5 + c, heads[c], fmtHeader);
+                sheet->StoreText(0, 5 + c, heads[c], formats_.fmtHeader);
         } else if (s_.timesCostsOn) {
-            sheet->StoreText(0, 5, L"Tempo", fmtHeader);
-            sheet->StoreText(0, 6, L"Tempo Min.", fmtHeader);
-            if (colTempoRiga >= 0) {
-                sheet->StoreText(0, colTempoRiga, L"Tempo Riga", fmtHeader);
-                sheet->ShapeColumns(colTempoRiga, colTempoRiga, 12);
+            sheet->StoreText(0, 5, L"Tempo", formats_.fmtHeader);
+            sheet->StoreText(0, 6, L"Tempo Min.", formats_.fmtHeader);
+            if (layout_.colTempoRiga >= 0) {
+                sheet->StoreText(0, layout_.colTempoRiga, L"Tempo Riga", formats_.fmtHeader);
+                sheet->ShapeColumns(layout_.colTempoRiga, layout_.colTempoRiga, 12);
             }
         }
     } else {
@@ -49,13 +49,13 @@ bool ReportRun::MakeSynopticSheet(const std::wstring &name, int index)
             return false;
     }
     sheet->ShapeColumns(0, 0, 5);
-    sheet->StoreText(0, 0, L"Nr.", fmtHeader);
+    sheet->StoreText(0, 0, L"Nr.", formats_.fmtHeader);
     sheet->ShapeColumns(1, 1, 65);
-    sheet->StoreText(0, 1, title, fmtHeader);
+    sheet->StoreText(0, 1, title, formats_.fmtHeader);
     sheet->ShapeColumns(2, 4, 15);
-    sheet->StoreText(0, 2, L"Righe contabili", fmtHeader);
-    sheet->StoreText(0, 3, L"Competenze", fmtHeader);
-    sheet->StoreText(0, 4, L"Num.Posizioni", fmtHeader);
+    sheet->StoreText(0, 2, L"Righe contabili", formats_.fmtHeader);
+    sheet->StoreText(0, 3, L"Competenze", formats_.fmtHeader);
+    sheet->StoreText(0, 4, L"Num.Posizioni", formats_.fmtHeader);
     return true;
 }
 
@@ -113,7 +113,7 @@ bool ReportRun::FillRespTable()
 ReportRun::Counts ReportRun::CountPeriodicity(SpreadsheetSheet *sheet, int rowLimit)
 {
     Counts counts;
-    for (int j = nFirstDataRow; j < rowLimit; ++j) {
+    for (int j = layout_.nFirstDataRow; j < rowLimit; ++j) {
         std::wstring text =
             sheet->KindOfCell(j, 7) == CELLKIND_TEXT ? run::Upper(sheet->TextOfCell(j, 7)) : std::wstring();
         if (text.find(L"MENS") != std::wstring::npos)
@@ -130,29 +130,37 @@ ReportRun::Counts ReportRun::CountPeriodicity(SpreadsheetSheet *sheet, int rowLi
 
 bool ReportRun::WriteTotalRows(SpreadsheetSheet *sheet, int j)
 {
-    const int first = nHeaderRow + 2;  // 1-based number of the first data row
+    const int first = layout_.nHeaderRow + 2;  // 1-based number of the first data row
+    // A sheet without data rows ("ZZZ" when no subject had another obligation, a report of a header
+    // alone) has its totals right below the header: a sum down to the row above would end above its
+    // own row and take in its own cell, which every reader refuses as a circular reference. The
+    // total of no rows is 0, written as the number itself: right in every reader without
+    // recalculation, and no formula is left to refer to a cell of its own row.
+    const bool noRows = j < first;
     bool ok = true;
+    auto total = [&](int row, int col, SpreadsheetFormat *f, const std::wstring &formula) {
+        ok = (noRows ? sheet->StoreNumber(row, col, 0, f) : sheet->StoreFormula(row, col, formula, f)) && ok;
+    };
     auto sum = [&](int col, SpreadsheetFormat *f, int from) {
         if (col < 0)
             return;
         std::wstring l = Letters(col);
-        ok = sheet->StoreFormula(j, col, fmt::format(L"=SUM({}{}:{}{})", l, from, l, j), f) && ok;
+        total(j, col, f, fmt::format(L"=SUM({}{}:{}{})", l, from, l, j));
     };
-    sum(colRigheContabili, fmtCountBold, first);
-    sum(colCompetenze, fmtAmountBold, first);
-    if (s_.timesCostsOn && colTempo >= 0 && colTempoMin >= 0) {
-        sum(colTempoMin, fmtCountBold, first);
-        std::wstring m = Letters(colTempoMin), t = Letters(colTempo);
-        ok = sheet->StoreFormula(j, colTempo, fmt::format(L"=INT({}{}/60)", m, j + 1), fmtCountBold) && ok;
-        ok = sheet->StoreFormula(j + 1, colTempo, fmt::format(L"={}{} - ({}{}*60)", m, j + 1, t, j + 1),
-                                 fmtCountBold) &&
-             ok;
-        sheet->StoreText(j + 1, colTempo + 1, L"[min]", fmtCountBold);
+    sum(layout_.colRigheContabili, formats_.fmtCountBold, first);
+    sum(layout_.colCompetenze, formats_.fmtAmountBold, first);
+    if (s_.timesCostsOn && layout_.colTempo >= 0 && layout_.colTempoMin >= 0) {
+        sum(layout_.colTempoMin, formats_.fmtCountBold, first);
+        std::wstring m = Letters(layout_.colTempoMin), t = Letters(layout_.colTempo);
+        total(j, layout_.colTempo, formats_.fmtCountBold, fmt::format(L"=INT({}{}/60)", m, j + 1));
+        total(j + 1, layout_.colTempo, formats_.fmtCountBold, fmt::format(L"={}{} - ({}{}*60)", m, j + 1, t, j + 1));
+        sheet->StoreText(j + 1, layout_.colTempo + 1, L"[min]", formats_.fmtCountBold);
         // On the report sheet these four start at row 2 whatever the header row: above it these
         // appended columns hold nothing but their empty header cells.
         const int costsFrom = sheet == pSheet ? 2 : first;
-        for (int c : {colCostoDiretto, colCostoAziendale, colDeltaDiretto, colDeltaAziendale})
-            sum(c, fmtSignedAmountBold, costsFrom);
+        for (int c : {layout_.colCostoDiretto, layout_.colCostoAziendale, layout_.colDeltaDiretto,
+                      layout_.colDeltaAziendale})
+            sum(c, formats_.fmtSignedAmountBold, costsFrom);
     }
     if (!ok)
         Fail(L"Impossibile scrivere le righe dei totali", L"Righe dei totali non scritte: " + book_->ErrorText());
@@ -163,26 +171,28 @@ bool ReportRun::AddCollabSynopticRow(SpreadsheetSheet *sheet, int dataEnd, const
 {
     const int r = pSheetCollab->RowLimit();
     const std::wstring name = sheet->SheetTitle();
-    pSheetCollab->StoreText(r, 0, fmt::format(L"{})", r), fmtHeader);
-    pSheetCollab->StoreText(r, 1, name, fmtText);
+    pSheetCollab->StoreText(r, 0, fmt::format(L"{})", r), formats_.fmtHeader);
+    pSheetCollab->StoreText(r, 1, name, formats_.fmtText);
 
     const bool notFoundSheet = name == L"ZZZ";
     long long lines = 0, minutes = 0;
     double amount = 0;
     // Only the data rows count: title, header and total rows add nothing.
-    for (int i = nFirstDataRow; i < dataEnd; ++i) {
+    for (int i = layout_.nFirstDataRow; i < dataEnd; ++i) {
         long long rowLines = 0;
-        if (sheet->KindOfCell(i, colRigheContabili) == CELLKIND_NUMBER)
-            rowLines = static_cast<long long>(std::trunc(sheet->NumberOfCell(i, colRigheContabili)));
-        double rowAmount = sheet->KindOfCell(i, colCompetenze) == CELLKIND_NUMBER ? sheet->NumberOfCell(i, colCompetenze)
-                                                                                 : 0.0;
+        if (sheet->KindOfCell(i, layout_.colRigheContabili) == CELLKIND_NUMBER)
+            rowLines = static_cast<long long>(std::trunc(sheet->NumberOfCell(i, layout_.colRigheContabili)));
+        double rowAmount = sheet->KindOfCell(i, layout_.colCompetenze) == CELLKIND_NUMBER
+                               ? sheet->NumberOfCell(i, layout_.colCompetenze)
+                               : 0.0;
         lines += rowLines;
         amount += rowAmount;
-        if (s_.timesCostsOn && colTempoMin >= 0 && sheet->KindOfCell(i, colTempoMin) == CELLKIND_NUMBER)
-            minutes += static_cast<long long>(std::trunc(sheet->NumberOfCell(i, colTempoMin)));
-        if (notFoundSheet || sheet->KindOfCell(i, colResponsabile) != CELLKIND_TEXT)
+        if (s_.timesCostsOn && layout_.colTempoMin >= 0 &&
+            sheet->KindOfCell(i, layout_.colTempoMin) == CELLKIND_NUMBER)
+            minutes += static_cast<long long>(std::trunc(sheet->NumberOfCell(i, layout_.colTempoMin)));
+        if (notFoundSheet || sheet->KindOfCell(i, layout_.colResponsabile) != CELLKIND_TEXT)
             continue;
-        std::wstring alias = sheet->TextOfCell(i, colResponsabile);
+        std::wstring alias = sheet->TextOfCell(i, layout_.colResponsabile);
         RemoveCharW(alias, L' ');
         if (alias.empty())
             continue;
@@ -194,18 +204,19 @@ bool ReportRun::AddCollabSynopticRow(SpreadsheetSheet *sheet, int dataEnd, const
             return false;
         }
     }
-    pSheetCollab->StoreNumber(r, 2, static_cast<double>(lines), fmtCount);
-    pSheetCollab->StoreNumber(r, 3, amount, fmtAmount);
-    pSheetCollab->StoreNumber(r, 4, std::max(0, dataEnd - nFirstDataRow), fmtCount);
+    pSheetCollab->StoreNumber(r, 2, static_cast<double>(lines), formats_.fmtCount);
+    pSheetCollab->StoreNumber(r, 3, amount, formats_.fmtAmount);
+    pSheetCollab->StoreNumber(r, 4, std::max(0, dataEnd - layout_.nFirstDataRow), formats_.fmtCount);
     if (s_.timesCostsOn && s_.jobType != kJobDeclarations) {
-        pSheetCollab->StoreText(r, 5, fmt::format(L"{}h:{:02d}m", minutes / 60, minutes % 60), fmtTextCentred);
-        pSheetCollab->StoreNumber(r, 6, static_cast<double>(minutes), fmtCountBold);
+        pSheetCollab->StoreText(r, 5, fmt::format(L"{}h:{:02d}m", minutes / 60, minutes % 60),
+                                formats_.fmtTextCentred);
+        pSheetCollab->StoreNumber(r, 6, static_cast<double>(minutes), formats_.fmtCountBold);
     }
     if (s_.jobType == kJobDeclarations) {
-        pSheetCollab->StoreNumber(r, 5, counts.monthly, fmtCount);
-        pSheetCollab->StoreNumber(r, 6, counts.quarterly, fmtCount);
-        pSheetCollab->StoreNumber(r, 7, counts.ts, fmtCount);
-        pSheetCollab->StoreNumber(r, 8, counts.other, fmtCount);
+        pSheetCollab->StoreNumber(r, 5, counts.monthly, formats_.fmtCount);
+        pSheetCollab->StoreNumber(r, 6, counts.quarterly, formats_.fmtCount);
+        pSheetCollab->StoreNumber(r, 7, counts.ts, formats_.fmtCount);
+        pSheetCollab->StoreNumber(r, 8, counts.other, formats_.fmtCount);
     }
     return true;
 }
@@ -217,12 +228,12 @@ void ReportRun::AddCollabTotals()
     if (a <= 2) {
         ui::ShowWarning(L"Il foglio sinottico 'COLLABORATORI' contiene meno di due righe!");
     } else {
-        pSheetCollab->StoreFormula(a, 2, fmt::format(L"=SUM(C2:C{})", a), fmtCountBold);
-        pSheetCollab->StoreFormula(a, 3, fmt::format(L"=SUM(D2:D{})", a), fmtAmountBold);
-        pSheetCollab->StoreFormula(a, 4, fmt::format(L"=SUM(E2:E{})", a), fmtCountBold);
+        pSheetCollab->StoreFormula(a, 2, fmt::format(L"=SUM(C2:C{})", a), formats_.fmtCountBold);
+        pSheetCollab->StoreFormula(a, 3, fmt::format(L"=SUM(D2:D{})", a), formats_.fmtAmountBold);
+        pSheetCollab->StoreFormula(a, 4, fmt::format(L"=SUM(E2:E{})", a), formats_.fmtCountBold);
         if (s_.jobType == kJobDeclarations) {
-            pSheetCollab->StoreFormula(a, 5, fmt::format(L"=SUM(F2:F{})", a), fmtCountBold);
-            pSheetCollab->StoreFormula(a, 6, fmt::format(L"=SUM(G2:G{})", a), fmtAmountBold);
+            pSheetCollab->StoreFormula(a, 5, fmt::format(L"=SUM(F2:F{})", a), formats_.fmtCountBold);
+            pSheetCollab->StoreFormula(a, 6, fmt::format(L"=SUM(G2:G{})", a), formats_.fmtAmountBold);
         }
     }
     if (!s_.showCompet) {
@@ -239,20 +250,20 @@ void ReportRun::FillRespSheet()
         db::DataSet *ds = db_.ActiveDataSet();
         for (ds->First(); !ds->Eof(); ds->Next()) {
             ++i;
-            pSheetResp->StoreText(i, 0, fmt::format(L"{})", i), fmtHeader);
-            pSheetResp->StoreText(i, 1, ds->FieldByName("Responsabile").AsWideString(), fmtText);
-            pSheetResp->StoreNumber(i, 2, ds->FieldByName("RigheContabili").AsInteger(), fmtCount);
+            pSheetResp->StoreText(i, 0, fmt::format(L"{})", i), formats_.fmtHeader);
+            pSheetResp->StoreText(i, 1, ds->FieldByName("Responsabile").AsWideString(), formats_.fmtText);
+            pSheetResp->StoreNumber(i, 2, ds->FieldByName("RigheContabili").AsInteger(), formats_.fmtCount);
             // The stored amount, cents included.
-            pSheetResp->StoreNumber(i, 3, ds->FieldByName("Compensi").AsFloat(), fmtAmount);
-            pSheetResp->StoreNumber(i, 4, ds->FieldByName("Posizioni").AsInteger(), fmtCount);
+            pSheetResp->StoreNumber(i, 3, ds->FieldByName("Compensi").AsFloat(), formats_.fmtAmount);
+            pSheetResp->StoreNumber(i, 4, ds->FieldByName("Posizioni").AsInteger(), formats_.fmtCount);
         }
     }
     if (i < 2) {
         ui::ShowWarning(L"Il foglio sinottico 'RESPONSABILI' contiene meno di due righe!");
     } else {
-        pSheetResp->StoreFormula(i + 1, 2, fmt::format(L"=SUM(C2:C{})", i + 1), fmtCountBold);
-        pSheetResp->StoreFormula(i + 1, 3, fmt::format(L"=SUM(D2:D{})", i + 1), fmtAmountBold);
-        pSheetResp->StoreFormula(i + 1, 4, fmt::format(L"=SUM(E2:E{})", i + 1), fmtCountBold);
+        pSheetResp->StoreFormula(i + 1, 2, fmt::format(L"=SUM(C2:C{})", i + 1), formats_.fmtCountBold);
+        pSheetResp->StoreFormula(i + 1, 3, fmt::format(L"=SUM(D2:D{})", i + 1), formats_.fmtAmountBold);
+        pSheetResp->StoreFormula(i + 1, 4, fmt::format(L"=SUM(E2:E{})", i + 1), formats_.fmtCountBold);
     }
     if (!s_.showCompet) {
         pSheetResp->ClearCells(0, pSheetResp->RowLimit(), 3, 3);

@@ -5,7 +5,11 @@ one record a line, tab-separated:
   hiddencol  SHEET  LETTERS      (one line per hidden column)
   hiddenrow  SHEET  ROW          (1-based)
   cell  SHEET  A1  VALUE  NUMFMT (formulas as "=..." for .xlsx; numbers in repr form)
+  formula  SHEET  A1  TEXT       (one line per formula cell, without "=": for .xls as xlrd's
+                                  formula decompiler writes it, which xlrd itself does not apply
+                                  to cells, so the FORMULA records are read from the stream)
 """
+import struct
 import sys
 
 
@@ -48,6 +52,8 @@ def dump_xlsx(path):
                 if cell.value is None:
                     continue
                 print(f"cell\t{ws.title}\t{cell.coordinate}\t{value_text(cell.value)}\t{cell.number_format}")
+                if isinstance(cell.value, str) and cell.value.startswith("="):
+                    print(f"formula\t{ws.title}\t{cell.coordinate}\t{cell.value[1:]}")
 
 
 def dump_xls(path):
@@ -70,6 +76,30 @@ def dump_xls(path):
                 xf = wb.xf_list[cell.xf_index]
                 fmt = wb.format_map[xf.format_key].format_str
                 print(f"cell\t{ws.name}\t{letters(c)}{r + 1}\t{value_text(cell.value)}\t{fmt}")
+    dump_xls_formulas(path, wb)
+
+
+def dump_xls_formulas(path, wb):
+    from xlrd import compdoc, formula
+    with open(path, "rb") as f:
+        stream = compdoc.CompDoc(f.read()).get_named_stream("Workbook")
+    # Each worksheet's records start at the offset its BOUNDSHEET record gives, which xlrd keeps
+    # from the start of the file when the stream lies there in one piece (base).
+    sheet_at = {pos - wb.base: i for i, pos in enumerate(wb._sh_abs_posn)}
+    name = None
+    pos = 0
+    while pos + 4 <= len(stream):
+        rc, size = struct.unpack("<HH", stream[pos:pos + 4])
+        body = stream[pos + 4:pos + 4 + size]
+        if rc == 0x0809:  # BOF
+            name = wb.sheet_by_index(sheet_at[pos]).name if pos in sheet_at else None
+        elif rc == 0x0006 and name is not None:  # FORMULA: row, column, XF, result, flags, chn, length, tokens
+            r, c = struct.unpack("<HH", body[:4])
+            length = struct.unpack("<H", body[20:22])[0]
+            text = formula.decompile_formula(wb, body[22:22 + length], length, formula.FMLA_TYPE_CELL,
+                                             browx=r, bcolx=c, r1c1=0)
+            print(f"formula\t{name}\t{letters(c)}{r + 1}\t{text}")
+        pos += 4 + size
 
 
 path = sys.argv[1]

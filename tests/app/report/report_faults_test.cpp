@@ -73,17 +73,18 @@ TEST_F(ReportFaults, MissingA1AndE5TakeDefaults)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(book));
     const uint32_t defaultFormat = run.Book()->DefaultFormat()->Index();
-    ASSERT_NE(run.fmtHeader, nullptr);
-    EXPECT_EQ(run.fmtHeader->Index(), defaultFormat);
+    const ReportFormats &formats = run.Formats();
+    ASSERT_NE(formats.fmtHeader, nullptr);
+    EXPECT_EQ(formats.fmtHeader->Index(), defaultFormat);
     EXPECT_EQ(run.Book()->SheetAt(1)->FormatOfCell(0, 0)->Index(), defaultFormat); // "Nr." of the synoptic sheet
-    for (SpreadsheetFont *font : {run.fontPlain, run.fontBold}) {
+    for (SpreadsheetFont *font : {formats.fontPlain, formats.fontBold}) {
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->PointSize(), 13);
         EXPECT_EQ(font->FaceName(), L"Verdana");
     }
-    EXPECT_FALSE(run.fontPlain->Boldface());
-    EXPECT_TRUE(run.fontBold->Boldface());
-    EXPECT_EQ(run.fmtCountBold->FontOfFormat()->Index(), run.fontBold->Index());
+    EXPECT_FALSE(formats.fontPlain->Boldface());
+    EXPECT_TRUE(formats.fontBold->Boldface());
+    EXPECT_EQ(formats.fmtCountBold->FontOfFormat()->Index(), formats.fontBold->Index());
 }
 
 // A failed lookup statement fails the run instead of leaving the rest undistributed (the
@@ -110,7 +111,7 @@ TEST_F(ReportFaults, UpdateDatesByQuotedCode)
     ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"D'1", L"BETA D'ORO"}, {L"X", L"ALFA SRL"}})))
         << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    const int col = run.colPrimaNota;
+    const int col = run.Layout().colPrimaNota;
     ASSERT_GE(col, 0);
     EXPECT_EQ(report->NumberOfCell(2, col), run.Book()->SerialFromDate(2024, 5, 31));
     EXPECT_EQ(report->FormatOfCell(2, col)->NumberFormat(), NUMFORMAT_DATE);
@@ -126,20 +127,21 @@ TEST_F(ReportFaults, EveryRunStartsWithItsColumnsAbsent)
     settings_.specificTime = true;
     ReportRun first(settings_, *db_, *host_);
     ASSERT_TRUE(first.ProcessBook(MakeReport({{L"", L"ALFA SRL"}})));
-    EXPECT_GE(first.colTempo, 0);
+    EXPECT_GE(first.Layout().colTempo, 0);
 
     settings_.timesCostsOn = false;
     ReportRun second(settings_, *db_, *host_);
     // A run that fails its analysis still leaves every column absent.
     EXPECT_FALSE(second.ProcessBook(MakeReport({{L"", L"ALFA SRL"}}, false)));
-    for (int c : {second.colTempo, second.colTempoMin, second.colCostoDiretto, second.colCostoAziendale,
-                  second.colDeltaDiretto, second.colDeltaAziendale, second.colTempoRiga, second.colPrimaNota,
-                  second.colCompetenze})
+    const ReportLayout &absent = second.Layout();
+    for (int c : {absent.colTempo, absent.colTempoMin, absent.colCostoDiretto, absent.colCostoAziendale,
+                  absent.colDeltaDiretto, absent.colDeltaAziendale, absent.colTempoRiga, absent.colPrimaNota,
+                  absent.colCompetenze})
         EXPECT_EQ(c, -1);
     ReportRun third(settings_, *db_, *host_);
     ASSERT_TRUE(third.ProcessBook(MakeReport({{L"", L"ALFA SRL"}})));
-    EXPECT_EQ(third.colTempo, -1);
-    EXPECT_EQ(third.colCompetenze, 31);
+    EXPECT_EQ(third.Layout().colTempo, -1);
+    EXPECT_EQ(third.Layout().colCompetenze, 31);
     EXPECT_EQ(third.Book()->SheetAt(0)->ColumnLimit(), 32);
 }
 
@@ -161,12 +163,12 @@ TEST_F(ReportFaults, KeysAreCutAlikeOnBothSides)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"STUDIO LUNGO"}, {L"", L"DELTA SRL"}})));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, run.colCompetenze), L"Importo Pagato");
-    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.colCompetenze), 1500.25);
-    EXPECT_EQ(report->NumberOfCell(2, run.colCostoDiretto), 100);
-    EXPECT_EQ(report->NumberOfCell(2, run.colTempoMin), 120);
-    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.colDeltaAziendale), 1380.25);
-    EXPECT_DOUBLE_EQ(report->NumberOfCell(3, run.colCompetenze), 80);
+    EXPECT_EQ(run.Book()->SheetAt(0)->TextOfCell(1, run.Layout().colCompetenze), L"Importo Pagato");
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.Layout().colCompetenze), 1500.25);
+    EXPECT_EQ(report->NumberOfCell(2, run.Layout().colCostoDiretto), 100);
+    EXPECT_EQ(report->NumberOfCell(2, run.Layout().colTempoMin), 120);
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(2, run.Layout().colDeltaAziendale), 1380.25);
+    EXPECT_DOUBLE_EQ(report->NumberOfCell(3, run.Layout().colCompetenze), 80);
     EXPECT_FALSE(host_->Logged(L"Competenze"));
 }
 
@@ -214,12 +216,12 @@ TEST_F(ReportFaults, SpecificTimeCountsAndFarColumns)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(book));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    EXPECT_EQ(run.colCompetenze, 64);
-    EXPECT_EQ(report->TextOfCell(2, run.colTempoRiga), L"2m : 20s");
-    EXPECT_EQ(report->KindOfCell(3, run.colTempoRiga), CELLKIND_EMPTY);
-    EXPECT_EQ(report->FormulaOfCell(5, run.colCompetenze), L"SUM(BM3:BM5)");
-    EXPECT_EQ(report->FormulaOfCell(5, run.colTempo), L"INT(BO6/60)");
-    EXPECT_EQ(report->FormulaOfCell(6, run.colTempo), L"BO6-(BN6*60)");
+    EXPECT_EQ(run.Layout().colCompetenze, 64);
+    EXPECT_EQ(report->TextOfCell(2, run.Layout().colTempoRiga), L"2m : 20s");
+    EXPECT_EQ(report->KindOfCell(3, run.Layout().colTempoRiga), CELLKIND_EMPTY);
+    EXPECT_EQ(report->FormulaOfCell(5, run.Layout().colCompetenze), L"SUM(BM3:BM5)");
+    EXPECT_EQ(report->FormulaOfCell(5, run.Layout().colTempo), L"INT(BO6/60)");
+    EXPECT_EQ(report->FormulaOfCell(6, run.Layout().colTempo), L"BO6-(BN6*60)");
     SpreadsheetSheet *collab = run.Book()->SheetAt(1);
     EXPECT_EQ(collab->TextOfCell(0, 5), L"Mensili");
     EXPECT_EQ(collab->NumberOfCell(1, 5), 1);
@@ -271,11 +273,11 @@ TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
         if (e.collab) {
             EXPECT_EQ(report->TextOfCell(e.row, kMark), L"Ok!");
             EXPECT_EQ(report->TextOfCell(e.row, kCollab), e.collab);
-            EXPECT_DOUBLE_EQ(report->NumberOfCell(e.row, run.colCompetenze), e.competence);
+            EXPECT_DOUBLE_EQ(report->NumberOfCell(e.row, run.Layout().colCompetenze), e.competence);
         } else {
             EXPECT_EQ(report->KindOfCell(e.row, kMark), CELLKIND_EMPTY);
             EXPECT_EQ(report->KindOfCell(e.row, kCollab), CELLKIND_EMPTY);
-            EXPECT_EQ(report->KindOfCell(e.row, run.colCompetenze), CELLKIND_EMPTY);
+            EXPECT_EQ(report->KindOfCell(e.row, run.Layout().colCompetenze), CELLKIND_EMPTY);
             EXPECT_FALSE(report->IsRowHidden(e.row));
         }
     }
@@ -383,16 +385,16 @@ TEST_F(ReportFaults, NamesakesGetOnlyTheirOwnFigures)
             {6, {nullptr, 0, 0, 0}}};
         for (const auto &[row, e] : expected) {
             SCOPED_TRACE(row);
-            EXPECT_EQ(report->NumberOfCell(row, run.colCompetenze), e.paid);
-            EXPECT_EQ(report->NumberOfCell(row, run.colCostoDiretto), e.direct);
-            EXPECT_EQ(report->NumberOfCell(row, run.colCostoAziendale), e.company);
+            EXPECT_EQ(report->NumberOfCell(row, run.Layout().colCompetenze), e.paid);
+            EXPECT_EQ(report->NumberOfCell(row, run.Layout().colCostoDiretto), e.direct);
+            EXPECT_EQ(report->NumberOfCell(row, run.Layout().colCostoAziendale), e.company);
             if (e.time) {
-                EXPECT_EQ(report->TextOfCell(row, run.colTempo), e.time);
-                EXPECT_DOUBLE_EQ(report->NumberOfCell(row, run.colDeltaDiretto), e.paid - e.direct);
+                EXPECT_EQ(report->TextOfCell(row, run.Layout().colTempo), e.time);
+                EXPECT_DOUBLE_EQ(report->NumberOfCell(row, run.Layout().colDeltaDiretto), e.paid - e.direct);
             } else {
-                EXPECT_EQ(report->KindOfCell(row, run.colTempo), CELLKIND_EMPTY);
-                EXPECT_EQ(report->KindOfCell(row, run.colTempoMin), CELLKIND_EMPTY);
-                EXPECT_EQ(report->KindOfCell(row, run.colDeltaDiretto), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.Layout().colTempo), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.Layout().colTempoMin), CELLKIND_EMPTY);
+                EXPECT_EQ(report->KindOfCell(row, run.Layout().colDeltaDiretto), CELLKIND_EMPTY);
             }
         }
         std::vector<std::wstring> said;
@@ -422,7 +424,7 @@ TEST_F(ReportFaults, TheMostRecentUpdateDateIsWritten)
     ASSERT_TRUE(run.ProcessBook(MakeReport(
         {{L"", L"ALFA SRL"}, {L"", L"ALFA SRL"}, {L"X", L"ALFA SRL"}, {L"Y", L"ALFA SRL"}, {L"", L"ALFA SRL"}})));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    const int col = run.colPrimaNota;
+    const int col = run.Layout().colPrimaNota;
     ASSERT_GE(col, 0);
     const double latest = run.Book()->SerialFromDate(2024, 12, 31);
     for (int row : {2, 3, 6}) {
@@ -462,9 +464,9 @@ TEST_F(ReportFaults, ANumberThatIsNoCodeGivesNoCode)
     ReportRun run(settings_, *db_, *host_);
     ASSERT_TRUE(run.ProcessBook(book));
     SpreadsheetSheet *report = run.Book()->SheetAt(0);
-    EXPECT_EQ(report->NumberOfCell(2, run.colPrimaNota), run.Book()->SerialFromDate(2024, 5, 31));
+    EXPECT_EQ(report->NumberOfCell(2, run.Layout().colPrimaNota), run.Book()->SerialFromDate(2024, 5, 31));
     for (int row : {3, 4}) {
-        EXPECT_EQ(report->TextOfCell(row, run.colPrimaNota), L"no data") << row;
+        EXPECT_EQ(report->TextOfCell(row, run.Layout().colPrimaNota), L"no data") << row;
         EXPECT_EQ(report->TextOfCell(row, 3), L"Ok!") << row;
     }
 }
@@ -539,4 +541,83 @@ TEST_F(ReportFaults, IgnoredHideEntriesAreSaidOnce)
         EXPECT_FALSE(run.Book()->SheetAt(0)->IsColumnHidden(0));
         EXPECT_FALSE(run.Book()->SheetAt(0)->IsColumnHidden(1));
     }
+}
+
+// Blanks around a client code are no part of it: a report's code cell " 00000201 " singles out its
+// own client among namesakes, as does "00000903 " that an older import stored in the master data
+// (the client 903); each row gets its own client's figures and update date, lands on its own
+// collaborator's sheet and in both synoptic sheets, and the messages show the codes without their
+// blanks. A code cell of blanks alone is no code.
+TEST_F(ReportFaults, BlanksAroundAClientCodeAreNoPartOfIt)
+{
+    const std::string name = "Immobiliare San Giorgio S.n.c.", key = "IMMOBILIARESANGIORGIOSNC";
+    Subject(name, "", key, "RB", "ROSSI", "1200", "Rossi Bruno (RB)", 0, "", "00000201");
+    Subject(name, "", key, "VN", "VERDI", "2400", "Verdi Nadia (VN)", 0, "", "00000903 ");
+    Sql("INSERT INTO Tempistica (Codice, Sinonimo, Tempo_HH, Tempo_MM, TotMinuti, CostoDiretto, CostoAziendale) "
+        "VALUES ('201', '" + key + "', 1, 0, 60, 10, 20), ('903', '" + key + "', 2, 0, 120, 30, 40)");
+    Sql("INSERT INTO Competenze (Codice, Sinonimo, Fatturato, CostoDiretto, CostoAziendale) VALUES ('00000201', '" +
+        key + "', 1000, 10, 20)");
+    Sql("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000201', '2024-05-31'), "
+        "('201', '2024-01-31'), ('903', '2024-06-30')");
+    settings_.timesCostsOn = true;
+    settings_.competencesFromFile = true;
+    settings_.competenzeFresh = true;
+    settings_.withUpdateDates = true;
+    const std::wstring wname = rtl::Widen(name);
+    ReportRun run(settings_, *db_, *host_);
+    ASSERT_TRUE(run.ProcessBook(MakeReport(
+        {{L" 00000201 ", wname}, {L"\t903\u00A0", wname}, {L" C9 ", wname}, {L"   ", wname}})))
+        << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+
+    const ReportLayout &cols = run.Layout();
+    SpreadsheetSheet *report = run.Book()->SheetAt(0);
+    struct Expected {
+        int row;
+        const wchar_t *collab, *time;
+        double paid, direct, date;
+    } expected[] = {
+        {2, L"ROSSI", L"1h:00m", 1000, 10, run.Book()->SerialFromDate(2024, 5, 31)},
+        {3, L"VERDI", L"2h:00m", 0, 30, run.Book()->SerialFromDate(2024, 6, 30)},
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(report->TextOfCell(e.row, 3), L"Ok!");
+        EXPECT_EQ(report->TextOfCell(e.row, 1), e.collab);
+        EXPECT_EQ(report->TextOfCell(e.row, cols.colTempo), e.time);
+        EXPECT_EQ(report->NumberOfCell(e.row, cols.colCompetenze), e.paid);
+        EXPECT_EQ(report->NumberOfCell(e.row, cols.colCostoDiretto), e.direct);
+        EXPECT_EQ(report->NumberOfCell(e.row, cols.colPrimaNota), e.date);
+    }
+    for (int row : {4, 5})
+        EXPECT_EQ(report->KindOfCell(row, 3), CELLKIND_EMPTY) << row;
+
+    // Each row on its own collaborator's sheet, and in both synoptic sheets.
+    ASSERT_EQ(run.Collaborators().size(), 2u);
+    for (const auto &c : run.Collaborators()) {
+        SCOPED_TRACE(rtl::Narrow(c.alias));
+        EXPECT_EQ(c.sheet->TextOfCell(2, 4), c.alias == L"ROSSI" ? L" 00000201 " : L"\t903\u00A0");
+        EXPECT_EQ(c.sheet->KindOfCell(3, 4), CELLKIND_EMPTY);
+    }
+    SpreadsheetSheet *collab = run.Book()->SheetAt(1);
+    SpreadsheetSheet *resp = run.Book()->SheetAt(2);
+    for (int r : {1, 2}) {
+        EXPECT_EQ(collab->TextOfCell(r, 1), r == 1 ? L"ROSSI" : L"VERDI");
+        EXPECT_EQ(collab->NumberOfCell(r, 4), 1);
+        EXPECT_EQ(resp->TextOfCell(r, 1), r == 1 ? L"RB" : L"VN");
+        EXPECT_EQ(resp->NumberOfCell(r, 4), 1);
+    }
+
+    std::vector<std::wstring> said;
+    for (const std::wstring &l : host_->log)
+        if (l.find(L"codice") != std::wstring::npos || l.find(L"date di aggiornamento") != std::wstring::npos)
+            said.push_back(l);
+    EXPECT_EQ(said, (std::vector<std::wstring>{
+                        L"1 (W)00000201: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più "
+                        L"recente (31/05/2024)",
+                        L"2 Riga 4: Soggetto anagrafico (IMMOBILIARESANGIORGIOSNC, codice 00000903) non trovato "
+                        L"nella tabella Competenze",
+                        L"2 Riga 5: Soggetto anagrafico con più ricorrenze per questo adempimento e nessuna con il "
+                        L"codice C9: riga non distribuita",
+                        L"2 Riga 6: Soggetto anagrafico con più ricorrenze per questo adempimento e la riga non ha "
+                        L"un codice cliente: riga non distribuita"}));
 }

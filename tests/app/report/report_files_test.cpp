@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -23,6 +24,7 @@ struct Dump {
     std::vector<std::string> sheets;
     std::set<std::string> hiddenCols, hiddenRows;  // "Sheet!D", "Sheet!7"
     std::map<std::string, std::pair<std::string, std::string>> cells;  // "Sheet!A1" -> value, format
+    std::map<std::string, std::string> formulas;                       // "Sheet!A1" -> text without "="
     std::string Value(const std::string &ref) const
     {
         auto it = cells.find(ref);
@@ -65,8 +67,51 @@ bool ReadBack(const std::string &path, Dump &dump)
             dump.hiddenRows.insert(f[1] + "!" + f[2]);
         else if (f[0] == "cell" && f.size() >= 5)
             dump.cells[f[1] + "!" + f[2]] = {f[3], f[4]};
+        else if (f[0] == "formula" && f.size() >= 4)
+            dump.formulas[f[1] + "!" + f[2]] = f[3];
     }
     return true;
+}
+
+// A cell or a range of cells: columns from 0, rows from 1 as A1 references write them.
+struct Area {
+    int col1, row1, col2, row2;
+    bool Holds(int col, int row) const
+    {
+        return col >= std::min(col1, col2) && col <= std::max(col1, col2) && row >= std::min(row1, row2) &&
+               row <= std::max(row1, row2);
+    }
+};
+
+int ColumnOfLetters(const std::string &letters)
+{
+    int col = 0;
+    for (char c : letters)
+        col = col * 26 + (c - 'A' + 1);
+    return col - 1;
+}
+
+// The cell of "A1" (after the sheet's name and "!").
+Area CellOf(const std::string &ref)
+{
+    const std::string a1 = ref.substr(ref.rfind('!') + 1);
+    const size_t digits = a1.find_first_of("0123456789");
+    const int col = ColumnOfLetters(a1.substr(0, digits)), row = std::stoi(a1.substr(digits));
+    return {col, row, col, row};
+}
+
+// Every cell and range a formula refers to.
+std::vector<Area> AreasOf(const std::string &formula)
+{
+    static const std::regex ref(R"(\$?([A-Z]{1,3})\$?([0-9]+)(?::\$?([A-Z]{1,3})\$?([0-9]+))?)");
+    std::vector<Area> areas;
+    for (std::sregex_iterator it(formula.begin(), formula.end(), ref), end; it != end; ++it) {
+        const std::smatch &m = *it;
+        const int col = ColumnOfLetters(m[1]), row = std::stoi(m[2]);
+        areas.push_back(m[3].matched ? Area{col, row, ColumnOfLetters(m[3]), std::stoi(m[4])}
+                                     : Area{col, row, col, row});
+    }
+    return areas;
 }
 
 class ReportFiles : public ReportFixture, public ::testing::WithParamInterface<const char *> {
@@ -165,6 +210,66 @@ TEST_P(ReportFiles, ProducesTheDistributionWorkbook)
     EXPECT_EQ(d.Value("Sinottico RESP!C3"), "15");
     EXPECT_EQ(d.Value("Sinottico RESP!E3"), "2");
     EXPECT_EQ(d.Value("Sinottico RESP!E4"), "2");
+}
+
+// A sheet without data rows: "ZZZ" opened by a subject that has no other obligation, the report
+// sheet of a report whose header has no rows below it (below a title row, or in the first row,
+// where the cost sums that start at row 2 whatever the header row would take in their own row).
+// Its totals are the sum of no rows, 0, in the totals' formats, and refer to no cell of their own
+// row; no formula of the output refers to its own cell, and the sheets with rows keep their sums.
+TEST_P(ReportFiles, TotalsOfASheetWithoutRowsReferToNoCellOfTheirRow)
+{
+    struct Case {
+        const char *source;
+        std::string emptySheet;
+        int totalRow; // from 1
+        std::vector<std::pair<std::string, std::string>> kept;
+    } cases[] = {
+        {"report", "ZZZ", 3, {{"ROSSI!K5", "SUM(K3:K4)"}, {"ROSSI!AI5", "SUM(AI3:AI4)"},
+                              {"Report!K9", "SUM(K3:K8)"}, {"Report!AI9", "SUM(AI2:AI8)"},
+                              {"Sinottico RESP!C5", "SUM(C2:C4)"}}},
+        {"report_vuoto", "Report", 3, {{"Sinottico RESP!C5", "SUM(C2:C4)"}}},
+        {"report_vuoto_riga1", "Report", 2, {{"Sinottico RESP!C5", "SUM(C2:C4)"}}},
+    };
+    // The subject not found has no other obligation: its row opens "ZZZ" and lists nothing there.
+    Sql("DELETE FROM Anagrafiche WHERE Denominazione = 'SCONOSCIUTO SAS'");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.source);
+        settings_.sourcePath = rtl::Widen(Env("ZT_FIXTURES") + "/" + c.source + "." + GetParam());
+        ReportRun run(settings_, *db_, *host_);
+        ASSERT_TRUE(run.ProduceReport());
+        ASSERT_TRUE(run.Succeeded()) << (boxes_.boxes.empty() ? "" : rtl::Narrow(boxes_.boxes.back().text));
+        Dump d;
+        ASSERT_TRUE(ReadBack(rtl::Narrow(run.OutputPath()), d));
+        ASSERT_FALSE(d.formulas.empty());
+        for (const auto &[cell, formula] : d.formulas) {
+            const Area own = CellOf(cell);
+            for (const Area &area : AreasOf(formula))
+                EXPECT_FALSE(area.Holds(own.col1, own.row1)) << cell << " =" << formula;
+            if (cell.starts_with(c.emptySheet + "!") && (own.row1 == c.totalRow || own.row1 == c.totalRow + 1))
+                ADD_FAILURE() << "a formula among the totals of a sheet without rows: " << cell << " =" << formula;
+        }
+        const std::string row = std::to_string(c.totalRow), next = std::to_string(c.totalRow + 1);
+        const std::string sheet = c.emptySheet + "!";
+        const std::pair<std::string, const char *> totals[] = {
+            {"K" + row, "#,##0"},   {"AF" + row, "#,##0.00"}, {"AG" + row, "#,##0"}, {"AH" + row, "#,##0"},
+            {"AG" + next, "#,##0"}, {"AI" + row, "#,##0.00_);[Red](#,##0.00)"},
+            {"AL" + row, "#,##0.00_);[Red](#,##0.00)"}};
+        for (const auto &[cell, format] : totals) {
+            EXPECT_EQ(d.Value(sheet + cell), "0") << sheet + cell;
+            EXPECT_EQ(d.Format(sheet + cell), format) << sheet + cell;
+        }
+        EXPECT_EQ(d.Value(sheet + "AH" + next), "[min]");
+        for (const auto &[cell, formula] : c.kept)
+            EXPECT_EQ(d.formulas[cell], formula) << cell;
+        // The sheet is there, with its line in the synoptic sheet.
+        if (c.emptySheet == "ZZZ") {
+            EXPECT_EQ(d.sheets.back(), "ZZZ");
+            EXPECT_EQ(d.Value("Sinottico COLLAB!B6"), "ZZZ");
+            EXPECT_EQ(d.Value("Sinottico COLLAB!E6"), "0");
+        }
+        std::filesystem::remove(run.OutputPath());
+    }
 }
 
 // An office's backup copies the database file alone, while the program is open: the table the

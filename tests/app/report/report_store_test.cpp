@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/database/dataset.h"
 #include "readonly_file.h"
 
 using namespace reporttest;
@@ -140,4 +141,135 @@ TEST_F(ReportStore, ADatabaseThatCannotBeWrittenIsSaidOnceAndNothingIsDone)
     EXPECT_EQ(host_->memo, std::vector<std::wstring>{L"Report NON elaborato: il database è in sola lettura"});
     EXPECT_TRUE(host_->logPath.empty());
     EXPECT_TRUE(host_->log.empty());
+}
+
+// The costs of the working times cannot be copied onto the fees (a disk that is full, a database
+// that another program holds, a trigger that refuses the change while every other statement of the
+// run would succeed): the run ends as failed before any row is read, with one box that says what
+// failed and why, the cause in the run's log and the failure in the memo; the fees keep their
+// costs and nothing is saved.
+TEST_F(ReportStore, AFailedCostUpdateFailsTheRunAndSaysWhy)
+{
+    // Fees rows without costs: the costs copied onto them make every row longer, and the
+    // database needs pages it does not have yet.
+    std::string times, fees;
+    for (int i = 0; i < 400; ++i) {
+        const std::string key = "'CLIENTE" + std::to_string(1000 + i) + "'";
+        times += (i ? ", (" : "(") + key + ", 0, 5, 5, 123.25, 456.75)";
+        fees += (i ? ", (" : "(") + key + ", 100)";
+    }
+    Sql("INSERT INTO Tempistica (Sinonimo, Tempo_HH, Tempo_MM, TotMinuti, CostoDiretto, CostoAziendale) VALUES " +
+        times);
+    Sql("INSERT INTO Competenze (Sinonimo, Fatturato) VALUES " + fees);
+    settings_.sourcePath = rtl::Widen(std::string(std::getenv("ZT_FIXTURES")) + "/report.xlsx");
+    settings_.timesCostsOn = true;
+    sqlite3 *handle = db_->Connection().Handle();
+    auto exec = [](sqlite3 *db, const std::string &sql) {
+        return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    };
+
+    enum Obstacle { kFullDisk, kHeldByAnother, kRefusedByTrigger };
+    struct Case {
+        Obstacle obstacle;
+        std::wstring cause;
+    } cases[] = {{kFullDisk, L"il disco è pieno (codice SQLite 13)"},
+                 {kHeldByAnother, L"il database è in uso da un altro programma (codice SQLite 5)"},
+                 {kRefusedByTrigger,
+                  L"istruzione rifiutata dal database (costi in revisione) (codice SQLite 1811)"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.obstacle);
+        boxes_.boxes.clear();
+        host_->log.clear();
+        host_->memo.clear();
+        host_->logOpen = false;
+        sqlite3 *other = nullptr;
+        switch (c.obstacle) {
+        case kFullDisk: {
+            // The database may not grow beyond the pages it has.
+            sqlite3_stmt *st = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(handle, "PRAGMA page_count", -1, &st, nullptr), SQLITE_OK);
+            ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+            const std::string pages = std::to_string(sqlite3_column_int(st, 0));
+            sqlite3_finalize(st);
+            ASSERT_EQ(exec(handle, "PRAGMA max_page_count = " + pages), SQLITE_OK);
+            break;
+        }
+        case kHeldByAnother:
+            // Another program writes; the run does not wait for it here.
+            ASSERT_EQ(sqlite3_open(dbPath_.c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(exec(other, "BEGIN IMMEDIATE"), SQLITE_OK);
+            sqlite3_busy_timeout(handle, 0);
+            break;
+        case kRefusedByTrigger:
+            Sql("CREATE TRIGGER costi_in_revisione BEFORE UPDATE ON Competenze BEGIN "
+                "SELECT RAISE(ABORT, 'costi in revisione'); END");
+            break;
+        }
+        ReportRun run(settings_, *db_, *host_);
+        EXPECT_TRUE(run.ProduceReport());
+        switch (c.obstacle) {
+        case kFullDisk:
+            ASSERT_EQ(exec(handle, "PRAGMA max_page_count = 1073741823"), SQLITE_OK);
+            break;
+        case kHeldByAnother:
+            exec(other, "ROLLBACK");
+            sqlite3_close(other);
+            sqlite3_busy_timeout(handle, 5000);
+            break;
+        case kRefusedByTrigger:
+            Sql("DROP TRIGGER costi_in_revisione");
+            break;
+        }
+        EXPECT_FALSE(run.Succeeded());
+        EXPECT_TRUE(run.OutputPath().empty());
+        std::vector<std::wstring> boxes;
+        for (const auto &box : boxes_.boxes)
+            boxes.push_back(box.text);
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{L"Aggiornamento dei costi nella tabella Competenze fallito\r\n" +
+                                                        c.cause,
+                                                    L"ERRORI DURANTE L'ELABORAZIONE"}));
+        EXPECT_TRUE(host_->Logged(L"2 Aggiornamento dei costi nella tabella Competenze fallito: " + c.cause));
+        EXPECT_TRUE(host_->Logged(L"2 PRESENZA DI ERRORI DURANTE L'ELABORAZIONE"));
+        EXPECT_FALSE(host_->logOpen);
+        const std::vector<std::wstring> tail(host_->memo.end() - std::min<size_t>(2, host_->memo.size()),
+                                             host_->memo.end());
+        EXPECT_EQ(tail, (std::vector<std::wstring>{L"ERRORE! Aggiornamento dei costi nella tabella Competenze fallito",
+                                                   L"ERRORE! Elaborazione fallita"}));
+        EXPECT_FALSE(host_->InMemo(L"Creazione dei fogli sinottici"));
+        std::string kept = "SELECT count(*) FROM Competenze WHERE CostoDiretto IS NULL";
+        ASSERT_TRUE(db_->Run(kept, 1, true, -1, true));
+        EXPECT_EQ(db_->ActiveDataSet()->Fields(0).AsInteger(), 400);
+        for (const auto &entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_EQ(entry.path().filename().string().find("_CONT"), std::string::npos) << entry.path();
+    }
+}
+
+// The file becomes impossible to write during the run, after the check at its start: the tables
+// the report rebuilt are committed to the write-ahead log, the copy into the file fails, and the
+// memo and the log say so; the report itself is made.
+TEST_F(ReportStore, ACopyIntoTheFileThatFailsAfterTheRunIsSaid)
+{
+    struct GuardingHost : ReportRecordingHost {
+        std::string path;
+        std::unique_ptr<ReadOnlyFile> guard;
+        void Memo(const std::wstring &line) override
+        {
+            ReportRecordingHost::Memo(line);
+            if (!guard && line == L"Creazione dei fogli sinottici")
+                guard = std::make_unique<ReadOnlyFile>(path);
+        }
+    } host;
+    host.path = dbPath_;
+    settings_.sourcePath = rtl::Widen(std::string(std::getenv("ZT_FIXTURES")) + "/report.xlsx");
+    ReportRun run(settings_, *db_, host);
+    EXPECT_TRUE(run.ProduceReport());
+    ASSERT_TRUE(host.guard);
+    if (!host.guard->Immutable())
+        GTEST_SKIP() << "a handle opened before still writes the file here";
+    EXPECT_TRUE(run.Succeeded());
+    const std::wstring said = L"ATTENZIONE: i dati sono stati memorizzati, ma il file del database StudioVelmora.db "
+                              L"non è stato aggiornato (";
+    EXPECT_TRUE(host.InMemo(said)) << ::testing::PrintToString(host.memo);
+    EXPECT_TRUE(host.Logged(L"1 " + said));
+    EXPECT_TRUE(std::filesystem::exists(dbPath_ + "-wal"));
 }
