@@ -148,6 +148,7 @@ protected:
     }
 
     fs::path notWorkbook; // a file that is no workbook, named .xls
+    std::string prototype; // a table prototype a case replaces
     sqlite3 *holder_ = nullptr;
 };
 
@@ -216,6 +217,17 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
           WithErrors(kDates, 2)[0], WithErrors(kDates, 2)[1], NotImported(kDates)}},
         {"non è un foglio", kDates, kNotWorkbook, {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
+        // The prototype names an index on a column the table lacks: built after the rows, it fails.
+        {"indice non costruibile", kDates, "imp_date_estC",
+         [this] {
+             prototype = Slurp(root / "pattern" / "DateAggiornamento_SQLite.tbl");
+             Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl",
+                  "; Index prefix: date\r\n Codice TEXT,\r\n Esterno TEXT,\r\n DataAggio TEXT,\r\n DataIn TEXT\r\n"
+                  "[INDICI]\r\nCREATE INDEX %PFX_Mancante ON %TABLE (Mancante)\r\n");
+         },
+         [this] { Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl", prototype); },
+         {{L"Errore!", Answer::Ok, L"Mancante"}, {L"Errore!", Answer::Ok, L"(E) QUERY DI CREAZIONE INDICE FALLITA"}},
+         {NotImported(kDates)}, {}},
         Busy(kMaster, "imp_anagrafiche"),
         Busy(kFees, "imp_competenze"),
         Busy(kTimes, "imp_tempistica"),
