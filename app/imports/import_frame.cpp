@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "app/run/client_code.h"
 #include "app/run/database_file.h"
 #include "app/run/table_prototypes.h"
 #include "framework/querybase.h"
@@ -560,7 +561,9 @@ bool ImportRun::FindFirstDataRow(bool search)
             return true;
         }
         if (nCellKind == CELLKIND_TEXT) {
-            const std::wstring text = CellText(r, 0);
+            // Blanks after a code are no part of it: the first client's row is a data row with
+            // them too.
+            const std::wstring text = run::CodeWithoutBlanks(CellText(r, 0));
             size_t i = 0;
             while (i < text.size() && !(text[i] >= L'0' && text[i] <= L'9'))
                 ++i;

@@ -20,7 +20,7 @@ TEST_P(UpdateDatesTest, CodesArePaddedOrKeptAndBadRowsRefused)
               (Table{{"00001234", "1", "2024-01-01"},
                      {"123456789", "1", "2024-05-31"},
                      {"00001234", "1", "2024-01-01"},
-                     {"1234  ", "1", "2024-02-29"},
+                     {"1234", "1", "2024-02-29"},
                      {std::string(127, 'C'), "1", "2024-03-01"}}));
     EXPECT_EQ(LogLines("IMP_DateAggiornamento"),
               (std::vector<std::string>{
@@ -49,7 +49,7 @@ TEST_P(UpdateDatesTest, AUniqueKeyOfThePrototypeLeavesOutLaterRowsOfACode)
          "CREATE INDEX %PFX_Data ON %TABLE (DataAggio)\r\n");
     RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date")));
     EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
-              (Table{{"00001234"}, {"123456789"}, {"1234  "}, {std::string(127, 'C')}}));
+              (Table{{"00001234"}, {"123456789"}, {"1234"}, {std::string(127, 'C')}}));
     EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE tbl_name = 'DateAggiornamento' AND type = 'index' "
                    "ORDER BY name"),
               (Table{{"date_Codice"}, {"date_Data"}}));
