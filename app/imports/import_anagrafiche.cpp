@@ -1,5 +1,6 @@
 // The master-data import: the office's list of clients per obligation, with responsible,
 // collaborator and mandate, into the tables Anagrafiche and Adempimenti.
+#include "app/run/client_code.h"
 #include "framework/apex.h"
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
@@ -35,11 +36,15 @@ MasterDataImport::MasterDataImport(const ImportSettings &settings, OrvSQLite_DBU
 {
 }
 
-// A text cell of the current row cut to the buffer it is held in; the row gets a warning when
-// it had to be cut.
+// A text cell of the current row (or a text made of it) cut to the buffer it is held in; the
+// row gets a warning when it had to be cut.
 std::wstring MasterDataImport::BufferedText(int col, size_t maxChars)
 {
-    std::wstring text = CellText(nRow, col);
+    return Buffered(CellText(nRow, col), col, maxChars);
+}
+
+std::wstring MasterDataImport::Buffered(std::wstring text, int col, size_t maxChars)
+{
     if (CutToChars(text, maxChars))
         LogRowOutcome(rtl::FormatW(L"Testo della colonna %d troncato a %d caratteri", col + 1,
                                    static_cast<int>(maxChars)),
@@ -206,7 +211,11 @@ bool MasterDataImport::ImportAnagraficaRow()
     if (md.nCodice >= 0) {
         const int kind = CellKindAt(nRow, md.nCodice);
         if (kind == CELLKIND_TEXT) {
-            q->AddText(L"Codice", BufferedText(md.nCodice, kShortChars).c_str(), false);
+            // The blanks a workbook puts around a code are no part of it; a code of blanks alone
+            // is no code, as an empty cell is none.
+            const std::wstring code = run::CodeWithoutBlanks(CellText(nRow, md.nCodice));
+            if (!code.empty())
+                q->AddText(L"Codice", Buffered(code, md.nCodice, kShortChars).c_str(), false);
         } else if (kind == CELLKIND_NUMBER) {
             // A code typed as a number keeps the client's key: it is stored as the update-dates
             // import and the report write a numeric code (at least eight digits, zero-padded).

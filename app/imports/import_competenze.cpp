@@ -1,5 +1,6 @@
 // The fees import: the accounting software's fees listing per job into the table Competenze,
 // one row per client with its invoiced amount.
+#include "app/run/client_code.h"
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
 #include "import_support.h"
@@ -154,7 +155,7 @@ bool FeesImport::ParseCompetenzeSubject(std::wstring *codeOut)
         LogRowOutcome(rtl::FormatW(L"Testo della colonna 1 troncato a %d caratteri", static_cast<int>(kSubjectChars)),
                       false);
 
-    const std::wstring code = work.substr(0, work.find(L' '));
+    const std::wstring code = run::CodeWithoutBlanks(work.substr(0, work.find(L' ')));
     int64_t lead = 0;
     LeadingInteger(work, lead);
     if (lead < 1 && code.size() != 8) {
@@ -166,7 +167,11 @@ bool FeesImport::ParseCompetenzeSubject(std::wstring *codeOut)
         *codeOut = code;
     q->AddText(L"Codice", code.c_str(), false);
 
-    const size_t blank = cell.find(L' ');
+    // The name follows the code and the blank after it. Blanks before the code are no part of
+    // it: counting from them, the first blank would be the leading one and the name would keep
+    // the code, so the subject would lose its fees under a key of its own.
+    const std::wstring subject = TrimLeft(cell);
+    const size_t blank = subject.find(L' ');
     const size_t c = blank == std::wstring::npos ? 0 : blank + 1;
     if (c > 9) {
         LogRowOutcome(L"Denominazione non ricavata dalla stringa nella prima colonna", true);
@@ -174,7 +179,7 @@ bool FeesImport::ParseCompetenzeSubject(std::wstring *codeOut)
     }
 
     const size_t maxLen = static_cast<size_t>(s_.anaMaxLen);
-    std::wstring name = cell.substr(c);
+    std::wstring name = subject.substr(c);
     CutToChars(name, maxLen);
     name = Trim(name);
     name.erase(0, name.find_first_not_of(L'-') == std::wstring::npos ? name.size() : name.find_first_not_of(L'-'));

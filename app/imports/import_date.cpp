@@ -125,7 +125,8 @@ bool UpdateDatesImport::ImportDateAggiornamentoRow()
         }
         code = PaddedCode(value);
     } else if (nCellKind == CELLKIND_TEXT) {
-        code = CellText(nRow, 0);
+        // Blanks around a code are no part of it: the code is cut to its buffer without them.
+        code = run::CodeWithoutBlanks(CellText(nRow, 0));
         if (CutToChars(code, kCodeChars))
             LogRowOutcome(rtl::FormatW(L"Codice cliente troncato a %d caratteri", static_cast<int>(kCodeChars)), false);
     } else {
@@ -133,7 +134,7 @@ bool UpdateDatesImport::ImportDateAggiornamentoRow()
         return false;
     }
     if (code.empty()) {
-        // The row is skipped, so it is annotated as an error.
+        // Also a code of blanks alone. The row is skipped, so it is annotated as an error.
         LogRowOutcome(L"Manca Codice cliente", true);
         return false;
     }

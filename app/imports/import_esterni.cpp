@@ -150,8 +150,10 @@ std::wstring ExternalClientsAppend::FirstValueBelowData() const
 
 bool ExternalClientsAppend::CheckGeneraleEsterni()
 {
+    // Earlier appends end where the data end, not at the sheet's row limit: an office's general
+    // workbook often carries borders on empty rows far below its data.
     int found = 0;
-    for (int r = nGeneralRowLimit - 1; r >= nGeneralRowLimit - 9 && r >= 2 && found < 3; --r) {
+    for (int r = nGeneralNextRow - 1; r >= nGeneralNextRow - 9 && r >= 2 && found < 3; --r) {
         const int kind = generalSheet_->KindOfCell(r, 0);
         if ((kind == CELLKIND_TEXT || kind > CELLKIND_BLANK) && generalSheet_->TextOfCell(r, 0) == L"E")
             ++found;

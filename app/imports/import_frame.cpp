@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 
+#include "app/run/client_code.h"
 #include "app/run/database_file.h"
 #include "app/run/table_prototypes.h"
 #include "framework/querybase.h"
@@ -176,8 +177,10 @@ ImportRun::Outcome ImportRun::RunSource()
             AbandonWriting();
     }
     AfterRows(looped);
-    EndImportRun();
-    return Outcome::Done;
+    // A workbook refused by its checks, a row that could not be written or a commit that failed
+    // ends the run regularly, with its whole account in the log, yet stores nothing: the window
+    // must not go on as after an import.
+    return EndImportRun() ? Outcome::Done : Outcome::NotWritten;
 }
 
 ImportRun::Outcome ImportRun::RunRows()
@@ -430,7 +433,7 @@ void ImportRun::ReportImportResult(const wchar_t *name)
 {
     const int errors = host_.LogErrors() - errorsBefore_;
     const int warnings = host_.LogWarnings() - warningsBefore_;
-    const bool stored = written_ || !db_;
+    const bool stored = Stored();
     if (errors > 0 || warnings > 0) {
         std::wstring text = rtl::FormatW(L"Importazione %s CON ERRORI\r\nSi sono verificati Errori (%d) e/o Warnings(%d)",
                                          name, errors, warnings);
@@ -498,7 +501,7 @@ bool ImportRun::RowTopStopsRun()
     return true;
 }
 
-void ImportRun::EndImportRun()
+bool ImportRun::EndImportRun()
 {
     if (procedure_.progressToMaximumAtEnd)
         ProgressToMaximum();
@@ -512,6 +515,7 @@ void ImportRun::EndImportRun()
     // must hold them, or the user is told that it does not.
     if (written_)
         run::UpdateDatabaseFile(*db_, host_);
+    return Stored();
 }
 
 void ImportRun::SetProgress(int position, int maximum)
@@ -557,7 +561,9 @@ bool ImportRun::FindFirstDataRow(bool search)
             return true;
         }
         if (nCellKind == CELLKIND_TEXT) {
-            const std::wstring text = CellText(r, 0);
+            // Blanks after a code are no part of it: the first client's row is a data row with
+            // them too.
+            const std::wstring text = run::CodeWithoutBlanks(CellText(r, 0));
             size_t i = 0;
             while (i < text.size() && !(text[i] >= L'0' && text[i] <= L'9'))
                 ++i;

@@ -110,8 +110,9 @@ protected:
     ImportRun(const ImportSettings &settings, OrvSQLite_DBUtils *db, ImportHost &host, Procedure procedure);
 
     // The entry of every import: the protocol, over the workbook of the settings or over each
-    // file of the list. True at the run's regular end, also when a workbook was refused after
-    // its checks had said why; false when the run could not start, failed or was stopped.
+    // file of the list. True when the run stored what it read (rows its own checks left out
+    // aside); false when it could not start, was stopped, refused its workbook (after saying
+    // why) or could not write its rows. A list ends at its first file that gives false.
     bool Run();
 
     // What a procedure supplies.
@@ -123,7 +124,8 @@ protected:
     // The start of the rows of the open source. Rows: nRow on the first row to handle. Built:
     // the search has read the first row itself (BuiltRow says whether its INSERT is built), the
     // rows go on from nRow. NoRows: the workbook was refused or declined, as already said: the
-    // run ends regularly with its summary. Failed: the run ends at once, as already said.
+    // run ends regularly with its summary, and fails unless it writes no table. Failed: the run
+    // ends at once, as already said.
     enum class Start { Rows, Built, NoRows, Failed };
     virtual Start FindStart() = 0;
     // Before the first row, the writing begun: the progress bar and the counters.
@@ -245,8 +247,11 @@ private:
     // the run returns false.
     bool RowTopStopsRun();
     // Regular end: the source released, the busy state left, the rows committed (rows of
-    // another kind or a failed commit are said and rolled back), the summary written.
-    void EndImportRun();
+    // another kind or a failed commit are said and rolled back), the summary written. False
+    // when nothing was stored.
+    bool EndImportRun();
+    // The run's rows reached the database, or it writes none.
+    bool Stored() const { return written_ || !db_; }
 
     const spreadsheet::Cell *CellAt(int row, int col) const;
 

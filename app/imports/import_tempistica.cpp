@@ -1,5 +1,6 @@
 // The working-times import: times and costs per client into the table Tempistica, read
 // through the typed cell reader.
+#include "app/run/client_code.h"
 #include "framework/querybase.h"
 #include "framework/sqlite_dbutils.h"
 #include "framework/xls_reader.h"
@@ -89,14 +90,17 @@ int WorkingTimesImport::ImportTempisticaRow()
         return reader_->lastKind != CELLKIND_NUMBER || FiniteOrRejected(reader_->realValue, col);
     };
 
-    if (!reader_->ReadCell(nRow, kColCode, kReadText)) {
+    // The reader cuts only the blanks after a text; a code is stored without any blank around
+    // it, and a code of blanks alone is no code.
+    const bool codeRead = reader_->ReadCell(nRow, kColCode, kReadText);
+    if (codeRead && !finiteText(kColCode))
+        return 0;
+    const std::wstring code = codeRead ? run::CodeWithoutBlanks(reader_->BufferText()) : std::wstring();
+    if (code.empty()) {
         // The row is skipped, so it is annotated as an error.
         LogRowOutcome(L"Manca il Codice Cliente", true);
         return 0;
     }
-    if (!finiteText(kColCode))
-        return 0;
-    const std::wstring code = std::wstring(reader_->BufferText());
     if (Upper(code).find(L"TOTALE") != std::wstring::npos)
         return -1;
     q->AddText(L"Codice", code.c_str(), false);

@@ -41,6 +41,7 @@ protected:
 
 private:
     std::wstring BufferedText(int col, size_t maxChars);
+    std::wstring Buffered(std::wstring text, int col, size_t maxChars);
     bool AddCustomField();
 
     // An obligation's folded cell text: what is stored for it and its key.

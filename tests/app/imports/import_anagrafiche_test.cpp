@@ -85,7 +85,7 @@ TEST_F(ImportRunTest, AConfirmedStopLeavesTheStoredTablesAsTheyWere)
 }
 
 // The database fills up in the middle of an import: the row that could not be written is the
-// blocking one, and the master data of before stays whole.
+// blocking one, the master data of before stays whole, and the run fails.
 TEST_F(ImportRunTest, ADatabaseFullInTheMiddleKeepsTheOldRows)
 {
     RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche.xlsx"));
@@ -93,7 +93,8 @@ TEST_F(ImportRunTest, ADatabaseFullInTheMiddleKeepsTheOldRows)
     const int pages = std::stoi(Rows("PRAGMA page_count")[0][0]);
     ASSERT_TRUE(db->Connection().Execute("PRAGMA max_page_count=" + std::to_string(pages + 8)));
     user.ExpectBox(L"Errore!", Answer::Ok, L"il disco è pieno (codice SQLite 13)");
-    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche_grande.xlsx"));
+    EXPECT_FALSE(RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche_grande.xlsx")));
+    EXPECT_FALSE(host.logOpen);
     EXPECT_EQ(Rows("SELECT * FROM Anagrafiche"), before);
     const auto log = LogLines("IMP_Anagrafiche");
     ASSERT_GE(log.size(), 5u);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/support/import_runs.h"
+#include "readonly_file.h"
 
 using ui::Answer;
 
@@ -19,7 +20,7 @@ TEST_P(UpdateDatesTest, CodesArePaddedOrKeptAndBadRowsRefused)
               (Table{{"00001234", "1", "2024-01-01"},
                      {"123456789", "1", "2024-05-31"},
                      {"00001234", "1", "2024-01-01"},
-                     {"1234  ", "1", "2024-02-29"},
+                     {"1234", "1", "2024-02-29"},
                      {std::string(127, 'C'), "1", "2024-03-01"}}));
     EXPECT_EQ(LogLines("IMP_DateAggiornamento"),
               (std::vector<std::string>{
@@ -48,7 +49,7 @@ TEST_P(UpdateDatesTest, AUniqueKeyOfThePrototypeLeavesOutLaterRowsOfACode)
          "CREATE INDEX %PFX_Data ON %TABLE (DataAggio)\r\n");
     RunAccessory(kAccessoryUpdateDates, Fixture(Name("imp_date")));
     EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
-              (Table{{"00001234"}, {"123456789"}, {"1234  "}, {std::string(127, 'C')}}));
+              (Table{{"00001234"}, {"123456789"}, {"1234"}, {std::string(127, 'C')}}));
     EXPECT_EQ(Rows("SELECT name FROM sqlite_master WHERE tbl_name = 'DateAggiornamento' AND type = 'index' "
                    "ORDER BY name"),
               (Table{{"date_Codice"}, {"date_Data"}}));
@@ -187,24 +188,68 @@ TEST_F(ExternalDatesTest, AFileThatIsNoWorkbookStopsTheList)
     EXPECT_EQ(ExternalLog().back(), "Importazione fallita! File: bPN");
 }
 
-// Each external file is appended in one transaction of its own: a file whose writing fails adds
-// none of its rows, while the files before and after it keep theirs.
-TEST_F(ExternalDatesTest, AFileThatFailsToBeWrittenAddsNoneOfItsRows)
+// Each external file is appended in one transaction of its own. A file that is refused, or whose
+// rows cannot be written (a row the database refuses, a commit that fails), adds none of its rows
+// and ends the list as failed: the files before it keep theirs, the files after it are not read.
+TEST_F(ExternalDatesTest, AFileRefusedOrNotWrittenEndsTheListAndKeepsTheFilesBefore)
 {
-    Exec(kTables);
-    Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');"
-         "CREATE TRIGGER rifiuta BEFORE INSERT ON DateAggiornamento WHEN NEW.Codice = '00000021' "
-         "BEGIN SELECT RAISE(ABORT, 'riga rifiutata dal database'); END;");
-    const ImportSettings list =
-        PrepareList({{"a", "imp_date_estA"}, {"b", "imp_date_estB"}, {"c", "imp_date_estA_dopo"}});
-    user.ExpectBox(L"Errore!", Answer::Ok, L"riga rifiutata dal database");
-    EXPECT_TRUE(RunList(list));
-    EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"),
-              (Table{{"00000001"}, {"00000011"}, {"00000011"}}));
-    const auto log = ExternalLog();
-    EXPECT_NE(std::find(log.begin(), log.end(), "Errore bloccante sulla query di inserimento alla riga 2"), log.end());
     const std::string refused =
         "File delle date di aggiornamento 'bPN' NON importato: i dati già memorizzati non sono stati modificati";
-    EXPECT_NE(std::find(log.begin(), log.end(), refused), log.end());
-    EXPECT_TRUE(MemoHas(refused));
+    std::unique_ptr<ReadOnlyFile> guard;
+    const struct {
+        const char *what;
+        const char *second;               // the second file's fixture
+        std::function<void()> setup;
+        std::wstring box;                 // the box that says why the second file is not stored
+        std::string logged;               // ... and its line in the log
+    } cases[] = {
+        {"senza riga iniziale", "imp_competenze_errata", {}, L"ERRORE NELLA RICERCA DELLA RIGA INIZIALE DEL FILE",
+         "ERRORE NELLA RICERCA DELLA RIGA INIZIALE DEL FILE"},
+        {"riga rifiutata dal database", "imp_date_estB",
+         [&] {
+             Exec("CREATE TRIGGER rifiuta BEFORE INSERT ON DateAggiornamento WHEN NEW.Codice = '00000021' "
+                  "BEGIN SELECT RAISE(ABORT, 'riga rifiutata dal database'); END;");
+         },
+         L"riga rifiutata dal database", "Errore bloccante sulla query di inserimento alla riga 2"},
+        // The second file's row waits in the connection's cache for the commit, which cannot
+        // write it into the write-ahead log.
+        {"salvataggio non riuscito", "imp_date_estB",
+         [&] {
+             host.onPump = [&, pumps = 0]() mutable {
+                 if (++pumps == 2) // the second file's first row: the first file is stored
+                     guard = std::make_unique<ReadOnlyFile>(DatabasePath().string() + "-wal");
+             };
+         },
+         L"Salvataggio nel database non riuscito:", "Salvataggio nel database non riuscito:"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "tank");
+        Exec("DROP TABLE IF EXISTS Anagrafiche; DROP TABLE IF EXISTS DateAggiornamento;");
+        Exec(kTables);
+        Exec("INSERT INTO DateAggiornamento (Codice, DataAggio) VALUES ('00000001', '2023-12-31');");
+        host.memo.clear();
+        if (c.setup)
+            c.setup();
+        const ImportSettings list = PrepareList({{"a", "imp_date_estA"}, {"b", c.second}, {"c", "imp_date_estC"}});
+        user.ExpectBox(L"Errore!", Answer::Ok, c.box);
+        user.ExpectBox(L"Errore!", Answer::Ok, L"Importazione fallita! File: bPN");
+        const bool ran = RunList(list);
+        host.onPump = {};
+        if (guard && !guard->Immutable())
+            GTEST_SKIP() << "a handle opened before still writes the file here";
+        guard.reset();
+
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(Rows("SELECT Codice FROM DateAggiornamento ORDER BY rowid"), (Table{{"00000001"}, {"00000011"}}));
+        const auto log = ExternalLog();
+        EXPECT_NE(std::find(log.begin(), log.end(), c.logged), log.end());
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2], refused);
+        EXPECT_EQ(log.back(), "Importazione fallita! File: bPN");
+        EXPECT_EQ(Memo().front(), "File delle date di aggiornamento 'aPN' importato regolarmente");
+        EXPECT_EQ(MemoTail(1)[0], refused);
+        EXPECT_FALSE(MemoHas("cPN"));
+        EXPECT_FALSE(host.logOpen);
+    }
 }

@@ -225,4 +225,22 @@ TEST_P(ExternalAppendTest, EarlierAppendsAreConfirmedFirst)
                           "Accodamento annullato dall'utente: il file 'Generale' non è stato modificato"}));
 }
 
+// A general workbook drawn with borders on empty rows far below its data: the rows go after the
+// data, and a second append of the same files is noticed there, not at the sheet's last row.
+TEST_P(ExternalAppendTest, ASecondAppendIsNoticedAboveBorderedEmptyRows)
+{
+    Prepare("imp_generale_bordi", {{"a", "imp_esterno_a"}, {"b", "imp_esterno_b"}});
+    EXPECT_TRUE(Append());
+    EXPECT_EQ(Dump(), kWithAAndB);
+    const std::string once = Slurp(general);
+
+    host.memo.clear();
+    user.ExpectBox(L"Attenzione", Answer::No,
+                   L"Il file 'Generale' contiene già righe di 'Esterni'\r\nProseguo ugualmente l'importazione?");
+    EXPECT_FALSE(Append());
+    EXPECT_TRUE(Slurp(general) == once) << "the general workbook was written again";
+    EXPECT_EQ(Memo(), (std::vector<std::string>{
+                          "Accodamento annullato dall'utente: il file 'Generale' non è stato modificato"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, ExternalAppendTest, ::testing::Values("xlsx", "xls"));

@@ -1,6 +1,7 @@
 // What an import refuses never costs the office its data: a wrong, declined or unreadable
 // workbook, a missing required table, a database that another program holds or that cannot be
-// written leave every stored table exactly as it was, and the memo and the log say so.
+// written leave every stored table exactly as it was, the memo and the log say so, and the run
+// fails, so that the wizard does not go on as after an import.
 #include "app/support/import_runs.h"
 #include "framework/sqlite_dbutils.h"
 #include "platform/spreadsheet/spreadsheet.h"
@@ -87,12 +88,13 @@ protected:
         std::vector<std::tuple<std::wstring, Answer, std::wstring>> boxes;
         Lines memo;                         // the memo after the run
         Lines log;                          // the run's log; empty: no log file left
-        bool wizardGoesOn = false;          // the run's result: a refused layout still ends the run regularly
+        bool logLeftOpen = false;           // the run stopped short of its end
     };
 
     void Check(const Case &c)
     {
         SCOPED_TRACE(c.what);
+        host.CloseLog(); // as the next run's opening would
         for (const Kind *k : {&kMaster, &kFees, &kTimes, &kDates})
             fs::remove(LogPath(k->log));
         const fs::path file = c.file == kNotWorkbook ? notWorkbook : Fixture(Name(c.file));
@@ -110,7 +112,10 @@ protected:
             EXPECT_FALSE(fs::exists(LogPath(c.kind.log)));
         else
             EXPECT_EQ(LogLines(c.kind.log), c.log);
-        EXPECT_EQ(ran, c.wizardGoesOn);
+        // Whatever it says, a run that stored nothing does not let the wizard go on; one that
+        // reached its end closed its log, a complete account.
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(host.logOpen, c.logLeftOpen);
         EXPECT_FALSE(host.busy);
         EXPECT_EQ(user.Verify(), "");
         if (c.undo)
@@ -143,6 +148,7 @@ protected:
     }
 
     fs::path notWorkbook; // a file that is no workbook, named .xls
+    std::string prototype; // a table prototype a case replaces
     sqlite3 *holder_ = nullptr;
 };
 
@@ -153,48 +159,44 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          {{L"Errore!", Answer::Ok, L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI"}},
          {WithErrors(kMaster, 1)[0], WithErrors(kMaster, 1)[1], "Controlla il file LOG", NotImported(kMaster)},
          {Header(kMaster), "ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI", WithErrors(kMaster, 1)[0],
-          WithErrors(kMaster, 1)[1], NotImported(kMaster)},
-         true},
+          WithErrors(kMaster, 1)[1], NotImported(kMaster)}},
         {"colonna mancante", kMaster, "imp_anagrafiche_9col", {}, {},
          {{L"Errore!", Answer::Ok, L"COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10"}},
          {WithErrors(kMaster, 1)[0], WithErrors(kMaster, 1)[1], "Controlla il file LOG", NotImported(kMaster)},
          {Header(kMaster), "COLONNE TROVATE SUL FILE: 9, COLONNE ATTESE 10", WithErrors(kMaster, 1)[0],
-          WithErrors(kMaster, 1)[1], NotImported(kMaster)},
-         true},
+          WithErrors(kMaster, 1)[1], NotImported(kMaster)}},
         // Declined: nothing to log, and no "importato regolarmente" either.
         {"colonne in più, risposta No", kMaster, "imp_anagrafiche_11col", {}, {},
          {{L"Attenzione", Answer::No,
            L"COLONNE TROVATE SUL FILE: 11, COLONNE ATTESE 10\r\nSei sicuro di caricare un file Clienti/Operatori/Mandati?"}},
-         {NotImported(kMaster)}, {}, true},
+         {NotImported(kMaster)}, {}},
         {"non è un foglio", kMaster, kNotWorkbook, {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         {"non è un elenco competenze", kFees, "imp_competenze_errata", {}, {},
          {{L"Errore!", Answer::Ok, L"NON STAI CARICANDO UN FOGLIO COMPETENZE!"}},
          {WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], "Controlla il file LOG", NotImported(kFees)},
          {Header(kFees), "(E)Nelle prime righe del foglio in caricamento non compare la parola 'Ordinamento'",
-          WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], NotImported(kFees)},
-         true},
+          WithErrors(kFees, 1)[0], WithErrors(kFees, 1)[1], NotImported(kFees)}},
         {"non è un foglio", kFees, kNotWorkbook, {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         // No start row: the run stops at once, its log left open with what it says.
         {"senza riga iniziale", kTimes, "imp_tempistica_tardi", {}, {},
          {{L"Errore!", Answer::Ok, L"Impossibile trovare la riga iniziale nella tabella dei tempi e costi"}},
-         {NotImported(kTimes)}, {Header(kTimes), NotImported(kTimes)}},
+         {NotImported(kTimes)}, {Header(kTimes), NotImported(kTimes)}, true},
         {"non è un foglio", kTimes, kNotWorkbook, {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         {"tabella anagrafica mancante", kDates, "imp_date",
          [this] { Exec("ALTER TABLE Anagrafiche RENAME TO Anagrafiche_altrove"); },
          [this] { Exec("ALTER TABLE Anagrafiche_altrove RENAME TO Anagrafiche"); },
          {{L"Errore!", Answer::Ok, L"Tabella anagrafica inesistente"}}, {NotImported(kDates)},
-         {Header(kDates), NotImported(kDates)}},
+         {Header(kDates), NotImported(kDates)}, true},
         // Another office workbook given as working times or as update dates: its rows would
         // replace the stored ones with names and figures of another kind, or with nothing.
         {"date come tempi di lavoro", kTimes, "imp_date", {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(kNoTimes) + L"\r\n" + kNothingChanged}},
          {WithErrors(kTimes, 2)[0], WithErrors(kTimes, 2)[1], "Controlla il file LOG", NotImported(kTimes)},
          {Header(kTimes), "(E) Riga 7: Manca il Codice Cliente => Non importata", kNoTimes, WithErrors(kTimes, 2)[0],
-          WithErrors(kTimes, 2)[1], NotImported(kTimes)},
-         true},
+          WithErrors(kTimes, 2)[1], NotImported(kTimes)}},
         // A fees listing speaks of hours in its labels ("Totale ore commessa"), yet gives no time.
         {"competenze come tempi di lavoro", kTimes, "imp_competenze_commesse", {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(kNoTimes) + L"\r\n" + kNothingChanged}},
@@ -202,14 +204,30 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          {Header(kTimes), "(E) Riga 8: Manca il Codice Cliente => Non importata",
           "(E) Riga 12: Manca il Codice Cliente => Non importata",
           "(E) Riga 17: Manca il Codice Cliente => Non importata", kNoTimes, WithErrors(kTimes, 4)[0],
-          WithErrors(kTimes, 4)[1], NotImported(kTimes)},
-         true},
+          WithErrors(kTimes, 4)[1], NotImported(kTimes)}},
         {"tempi di lavoro come date", kDates, "imp_tempistica", {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(kNoDates) + L"\r\n" + kNothingChanged}},
          {WithErrors(kDates, 12)[0], WithErrors(kDates, 12)[1], "Controlla il file LOG", NotImported(kDates)},
-         TimesAsDatesLog(), true},
+         TimesAsDatesLog()},
+        // A workbook without a client code in column A under its first row.
+        {"competenze come date", kDates, "imp_competenze_errata", {}, {},
+         {{L"Errore!", Answer::Ok, L"ERRORE NELLA RICERCA DELLA RIGA INIZIALE DEL FILE"}},
+         {WithErrors(kDates, 2)[0], WithErrors(kDates, 2)[1], "Controlla il file LOG", NotImported(kDates)},
+         {Header(kDates), "ERRORE IRRIMEDIABILE", "ERRORE NELLA RICERCA DELLA RIGA INIZIALE DEL FILE",
+          WithErrors(kDates, 2)[0], WithErrors(kDates, 2)[1], NotImported(kDates)}},
         {"non è un foglio", kDates, kNotWorkbook, {}, {},
          {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
+        // The prototype names an index on a column the table lacks: built after the rows, it fails.
+        {"indice non costruibile", kDates, "imp_date_estC",
+         [this] {
+             prototype = Slurp(root / "pattern" / "DateAggiornamento_SQLite.tbl");
+             Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl",
+                  "; Index prefix: date\r\n Codice TEXT,\r\n Esterno TEXT,\r\n DataAggio TEXT,\r\n DataIn TEXT\r\n"
+                  "[INDICI]\r\nCREATE INDEX %PFX_Mancante ON %TABLE (Mancante)\r\n");
+         },
+         [this] { Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl", prototype); },
+         {{L"Errore!", Answer::Ok, L"Mancante"}, {L"Errore!", Answer::Ok, L"(E) QUERY DI CREAZIONE INDICE FALLITA"}},
+         {NotImported(kDates)}, {}},
         Busy(kMaster, "imp_anagrafiche"),
         Busy(kFees, "imp_competenze"),
         Busy(kTimes, "imp_tempistica"),
@@ -223,6 +241,49 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
     };
     for (const Case &c : cases)
         Check(c);
+}
+
+// A run whose rows cannot be written at its commit (a full disk, an I/O error) stores nothing and
+// fails, as a refused one does: the box and the log give the cause, the memo says the file was not
+// imported, and the log, a complete account, is closed.
+TEST_P(RefusedImportTest, ARunWhoseCommitFailsStoresNothingAndFails)
+{
+    const struct {
+        const Kind &kind;
+        const char *file;
+    } cases[] = {
+        {kMaster, "imp_anagrafiche"}, {kFees, "imp_competenze"}, {kTimes, "imp_tempistica"}, {kDates, "imp_date"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind.summary);
+        host.CloseLog();
+        const auto before = Snapshot();
+        // The run's few rows stay in the connection's cache until the commit writes them into
+        // the write-ahead log: that file refuses them from the first row on.
+        std::unique_ptr<ReadOnlyFile> guard;
+        host.onPump = [&] {
+            if (!guard)
+                guard = std::make_unique<ReadOnlyFile>(DatabasePath().string() + "-wal");
+        };
+        user.ExpectBox(L"Errore!", Answer::Ok, L"Salvataggio nel database non riuscito:\r\n");
+        const bool ran = RunAccessory(c.kind.item, Fixture(Name(c.file)));
+        host.onPump = {};
+        ASSERT_TRUE(guard);
+        if (!guard->Immutable())
+            GTEST_SKIP() << "a handle opened before still writes the file here";
+        guard.reset();
+
+        EXPECT_FALSE(ran);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_TRUE(user.Boxes().back().text.ends_with(kNothingChanged));
+        const Lines log = LogLines(c.kind.log);
+        ASSERT_GE(log.size(), 5u);
+        EXPECT_NE(std::find(log.begin(), log.end(), "Salvataggio nel database non riuscito:"), log.end());
+        EXPECT_EQ(log.back(), NotImported(c.kind));
+        EXPECT_EQ(Memo().front(), WithErrors(c.kind, 0)[0]);
+        EXPECT_EQ(MemoTail(2), (Lines{"Controlla il file LOG", NotImported(c.kind)}));
+        EXPECT_FALSE(host.logOpen);
+        EXPECT_FALSE(host.busy);
+    }
 }
 
 // A workbook that cannot be opened (chosen, then renamed; or no workbook at all) is named with the

@@ -1,7 +1,7 @@
 #pragma once
-// A host for runs without a window: the run log written for real (the base keeps it), the memo
-// kept as lines, the progress bar dropped, the counters and the busy state kept as values, a
-// hook at every message pump and a stop request the test raises.
+// A host for runs without a window: the run log written for real (the base keeps it, the host
+// knows whether it is open), the memo kept as lines, the progress bar dropped, the counters and
+// the busy state kept as values, a hook at every message pump and a stop request the test raises.
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +31,16 @@ public:
         if (onPump)
             onPump();
     }
+    bool OpenLog(const std::wstring &path, const std::wstring &title) override
+    {
+        logOpen = RunHost::OpenLog(path, title);
+        return logOpen;
+    }
+    void CloseLog() override
+    {
+        RunHost::CloseLog();
+        logOpen = false;
+    }
     bool TakeStopRequest() override
     {
         const bool asked = stopRequested;
@@ -53,6 +63,7 @@ public:
     std::vector<std::string> memo;
     int totalRows = -1, doneRows = -1;
     bool busy = false;
+    bool logOpen = false; // a run left its log open (the next opening closes it)
     bool stopRequested = false;
     std::function<void()> onPump;
 };

@@ -524,3 +524,15 @@ TEST_F(ImportTest, AFailedRunShowsNoEarlierRowCounts)
         EXPECT_EQ(f->lbeAux_RigheElaborate->text(), QString());
     }
 }
+
+// A workbook refused by its checks is no import: the wizard does not go on to its third step,
+// and the user chooses a file again or runs the step again at once.
+TEST_F(ImportTest, ARefusedImportLeavesTheFirstTwoStepsFree)
+{
+    user.ExpectBox(L"Errore!", Answer::Ok, L"ERRORE NELLA RILEVAZIONE DELLE INTESTAZIONI");
+    RunAccessory(kAccessoryMasterData, Fixture("imp_anagrafiche_intestazioni.xlsx"));
+    EXPECT_TRUE(MemoHas("File delle Anagrafiche NON importato"));
+    EXPECT_NE(form->pStepper->CurrentStep(), 2);
+    EXPECT_TRUE(f->Control1->isEnabled());
+    EXPECT_TRUE(f->Control2->isEnabled());
+}
