@@ -47,10 +47,10 @@ std::wstring TankParentFolder(std::wstring_view tank)
 {
     if (!tank.empty() && tank.back() == L'/')
         tank.remove_suffix(1);
-    if (tank.size() < 3)
-        return {};
-    size_t slash = tank.substr(0, tank.size() - 2).rfind(L'/');
-    if (slash == std::wstring_view::npos)
+    // The folder above, whatever the length of the tank's own name: a tank named with one
+    // letter must not send the search two folders up, to another office's general workbook.
+    const size_t slash = tank.rfind(L'/');
+    if (tank.empty() || slash == std::wstring_view::npos)
         return {};
     return std::wstring(tank.substr(0, slash + 1));
 }

@@ -19,8 +19,8 @@ std::wstring ReportTypeDisplayText(std::wstring stored);
 std::wstring FileNameSafe(std::wstring_view text);
 
 // The folder holding the tank folder, with a trailing "/": the text up to and including
-// the last "/" before its last two characters (a trailing "/" of the text ignored).
-// Empty when there is none (a bare name or the root).
+// its last "/" (a trailing "/" of the text ignored). Empty when there is none (a bare name or
+// the root).
 std::wstring TankParentFolder(std::wstring_view tank);
 
 // The items of "Suffiso dei nomi file" (cboExternalSuffix) by their index, and none selected.

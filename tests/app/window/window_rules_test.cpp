@@ -47,6 +47,10 @@ TEST(WindowRules, ParentOfTheTankFolder)
     EXPECT_EQ(TankParentFolder(L"/"), L"");
     EXPECT_EQ(TankParentFolder(L"/ab"), L"/");
     EXPECT_EQ(TankParentFolder(L"/abc"), L"/");
+    // A tank named with one letter is in the folder above it too, not two folders up.
+    EXPECT_EQ(TankParentFolder(L"/dati/Esterni/A"), L"/dati/Esterni/");
+    EXPECT_EQ(TankParentFolder(L"/dati/Esterni/A/"), L"/dati/Esterni/");
+    EXPECT_EQ(TankParentFolder(L"/A"), L"/");
 }
 
 // "Nessuno" keeps what "PN" does not list, whatever the suffix's letter case; an office
