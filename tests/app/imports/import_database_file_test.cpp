@@ -50,7 +50,7 @@ TEST_F(DatabaseFileTest, ACopyIntoTheFileThatFailsAfterTheCommitIsSaid)
     if (!guard->Immutable())
         GTEST_SKIP() << "a handle opened before still writes the file here";
     const std::string said = "ATTENZIONE: i dati sono stati memorizzati, ma il file del database " +
-                             DatabasePath().filename().string() + " non è stato aggiornato (errore di scrittura sul disco";
+                             DatabasePath().filename().string() + " non è stato aggiornato: errore di scrittura sul disco";
     EXPECT_TRUE(MemoHas(said)) << ::testing::PrintToString(Memo());
     EXPECT_TRUE(MemoHas("Il file " + DatabasePath().filename().string() + "-wal, che li contiene, deve restare accanto a " +
                         DatabasePath().filename().string()));

@@ -268,7 +268,7 @@ TEST_F(ReportStore, ACopyIntoTheFileThatFailsAfterTheRunIsSaid)
         GTEST_SKIP() << "a handle opened before still writes the file here";
     EXPECT_TRUE(run.Succeeded());
     const std::wstring said = L"ATTENZIONE: i dati sono stati memorizzati, ma il file del database StudioVelmora.db "
-                              L"non è stato aggiornato (";
+                              L"non è stato aggiornato: ";
     EXPECT_TRUE(host.InMemo(said)) << ::testing::PrintToString(host.memo);
     EXPECT_TRUE(host.Logged(L"1 " + said));
     EXPECT_TRUE(std::filesystem::exists(dbPath_ + "-wal"));
