@@ -94,7 +94,10 @@ void MasterDataImport::BeforeRows()
 
 ImportRun::Row MasterDataImport::ImportRow()
 {
-    return ImportAnagraficaRow() && (mdColumns.nValoreCampo < 0 || AddCustomField()) ? Row::Insert : Row::Skip;
+    obligationNotWritten_ = false;
+    if (ImportAnagraficaRow() && (mdColumns.nValoreCampo < 0 || AddCustomField()))
+        return Row::Insert;
+    return obligationNotWritten_ ? Row::Failed : Row::Skip;
 }
 
 void MasterDataImport::AfterRows(bool)
@@ -201,8 +204,13 @@ bool MasterDataImport::ImportAnagraficaRow()
     if (index == lstAdempimenti.size()) {
         const std::wstring sql = rtl::FormatW(L"INSERT INTO adempimenti (AdempimentoID, Adempimento) VALUES (%d, '%s')",
                                               static_cast<int>(index), QuoteSqlText(folded).c_str());
-        if (!db_->RunW(sql.c_str(), 0, true, -1, true))
+        if (!db_->RunW(sql.c_str(), 0, true, -1, true)) {
+            // Without its row in Adempimenti the obligation is no report type: rows numbered
+            // after it would be stored for a report nobody can choose.
             ui::ShowError(L"Errore inserendo un nuovo adempimento");
+            obligationNotWritten_ = true;
+            return false;
+        }
         lstAdempimenti.push_back(key);
     }
     q->AddReal(L"AdempimentoID", static_cast<double>(index), false);

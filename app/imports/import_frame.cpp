@@ -193,6 +193,10 @@ ImportRun::Outcome ImportRun::RunRows()
         const Row row = ImportRow();
         if (row == Row::Last)
             break;
+        if (row == Row::Failed) {
+            LogBlockingRow();
+            return Outcome::Failed;
+        }
         if (row == Row::Insert && !InsertBuiltRow())
             return Outcome::Failed;
         ++nRow;
@@ -413,8 +417,13 @@ bool ImportRun::InsertBuiltRow()
         ++inserted_;
         return true;
     }
-    LogLine(rtl::FormatW(L"Errore bloccante sulla query di inserimento alla riga %d", nRow + 1), kError);
+    LogBlockingRow();
     return false;
+}
+
+void ImportRun::LogBlockingRow()
+{
+    LogLine(rtl::FormatW(L"Errore bloccante sulla query di inserimento alla riga %d", nRow + 1), kError);
 }
 
 // ---- log ----

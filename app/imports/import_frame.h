@@ -130,8 +130,10 @@ protected:
     virtual Start FindStart() = 0;
     // Before the first row, the writing begun: the progress bar and the counters.
     virtual void BeforeRows() {}
-    // The row nRow. Insert: its INSERT is built; Skip: nothing to insert; Last: the rows end here.
-    enum class Row { Insert, Skip, Last };
+    // The row nRow. Insert: its INSERT is built; Skip: nothing to insert; Last: the rows end here;
+    // Failed: something the row meant to store could not be written (its boxes said why): the
+    // run ends as after a failed INSERT and stores nothing.
+    enum class Row { Insert, Skip, Last, Failed };
     virtual Row ImportRow() = 0;
     // After Start::Built: Insert when the first row's INSERT is built, Skip when it was refused.
     virtual Row BuiltRow() const { return Row::Skip; }
@@ -237,6 +239,7 @@ private:
     // Adds DataIn and runs the slot's INSERT. A failure (its box already shown) writes the
     // blocking line for nRow and returns false.
     bool InsertBuiltRow();
+    void LogBlockingRow();
 
     // The busy state of a row loop ("Interrompi" on the fourth step, the rest locked).
     void EnterImportLoop();

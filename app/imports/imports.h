@@ -49,6 +49,7 @@ private:
         std::wstring text, key;
     };
     std::unordered_map<std::wstring, Obligation> obligations_;
+    bool obligationNotWritten_ = false; // the row's new obligation could not be stored
 };
 
 // The fees import: the accounting software's fees listing into Competenze.

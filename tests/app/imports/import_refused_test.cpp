@@ -43,11 +43,12 @@ std::string OpenFailed(const fs::path &file, const std::string &separator)
            (book ? rtl::Narrow(book->ErrorText()) : std::string());
 }
 std::string NotImported(const Kind &k) { return k.summary + kUnchanged; }
-Lines WithErrors(const Kind &k, int errors)
+Lines WithWarnings(const Kind &k, int errors, int warnings)
 {
     return {std::string("Importazione ") + k.summary + " CON ERRORI",
-            "Si sono verificati Errori (" + std::to_string(errors) + ") e/o Warnings(0)"};
+            "Si sono verificati Errori (" + std::to_string(errors) + ") e/o Warnings(" + std::to_string(warnings) + ")"};
 }
+Lines WithErrors(const Kind &k, int errors) { return WithWarnings(k, errors, 0); }
 // The working-times workbook read as update dates: column C holds names, not dates.
 Lines TimesAsDatesLog()
 {
@@ -228,6 +229,22 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          [this] { Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl", prototype); },
          {{L"Errore!", Answer::Ok, L"Mancante"}, {L"Errore!", Answer::Ok, L"(E) QUERY DI CREAZIONE INDICE FALLITA"}},
          {NotImported(kDates)}, {}},
+        // A new obligation the database refuses: without its row in Adempimenti it would be no
+        // report type, so the run stops there and stores nothing.
+        {"adempimento non memorizzabile", kMaster, "imp_anagrafiche",
+         [this] {
+             prototype = Slurp(root / "pattern" / "adempimenti_SQLite.tbl");
+             Spit(root / "pattern" / "adempimenti_SQLite.tbl",
+                  "; Index prefix: adm\r\n AdempimentoID INTEGER NOT NULL,\r\n"
+                  " Adempimento TEXT CHECK (Adempimento NOT LIKE '730%')\r\n");
+         },
+         [this] { Spit(root / "pattern" / "adempimenti_SQLite.tbl", prototype); },
+         {{L"Errore!", Answer::Ok, L"valore non ammesso dal controllo"},
+          {L"Errore!", Answer::Ok, L"Errore inserendo un nuovo adempimento"}},
+         {WithWarnings(kMaster, 1, 1)[0], WithWarnings(kMaster, 1, 1)[1], "Controlla il file LOG", NotImported(kMaster)},
+         {Header(kMaster), "(W) Riga 3: Manca il nome del responsabile => Importata ugualmente",
+          "Errore bloccante sulla query di inserimento alla riga 4", WithWarnings(kMaster, 1, 1)[0],
+          WithWarnings(kMaster, 1, 1)[1], NotImported(kMaster)}},
         Busy(kMaster, "imp_anagrafiche"),
         Busy(kFees, "imp_competenze"),
         Busy(kTimes, "imp_tempistica"),
