@@ -319,8 +319,13 @@ bool ImportRun::FinishWriting()
     writing_ = false;
     bool ok = true;
     for (const auto &[table, lines] : indexes_)
-        if (!(ok = db_->CreateIndexes(table.c_str(), lines)))
-            break; // its boxes are shown
+        if (!(ok = db_->CreateIndexes(table.c_str(), lines))) {
+            // Its boxes are shown; the log keeps why the run stored nothing.
+            LogLine(rtl::FormatW(L"Creazione degli indici della tabella %s non riuscita: %s", rtl::Widen(table).c_str(),
+                                 rtl::Widen(db_->Connection().LastError()).c_str()),
+                    kError);
+            break;
+        }
     indexes_.clear();
     if (!ok) {
         db_->ReleaseTransaction(false);

@@ -228,7 +228,12 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          },
          [this] { Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl", prototype); },
          {{L"Errore!", Answer::Ok, L"Mancante"}, {L"Errore!", Answer::Ok, L"(E) QUERY DI CREAZIONE INDICE FALLITA"}},
-         {NotImported(kDates)}, {}},
+         {WithErrors(kDates, 1)[0], WithErrors(kDates, 1)[1], "Controlla il file LOG", NotImported(kDates)},
+         {Header(kDates),
+          "Creazione degli indici della tabella DateAggiornamento non riuscita: colonna inesistente: Mancante (codice "
+          "SQLite 1)",
+          "Istruzione SQL: CREATE INDEX date_Mancante ON DateAggiornamento (Mancante)", WithErrors(kDates, 1)[0],
+          WithErrors(kDates, 1)[1], NotImported(kDates)}},
         // A new obligation the database refuses: without its row in Adempimenti it would be no
         // report type, so the run stops there and stores nothing.
         {"adempimento non memorizzabile", kMaster, "imp_anagrafiche",
