@@ -141,6 +141,19 @@ protected:
         };
     }
 
+    // A table prototype of the working folder replaced by another text, and put back.
+    std::function<void()> ReplacePrototype(const char *file, std::string text)
+    {
+        return [this, file, text = std::move(text)] {
+            prototype = Slurp(root / "pattern" / file);
+            Spit(root / "pattern" / file, text);
+        };
+    }
+    std::function<void()> RestorePrototype(const char *file)
+    {
+        return [this, file] { Spit(root / "pattern" / file, prototype); };
+    }
+
     Case Busy(const Kind &k, const char *file)
     {
         return {"database in uso", k, file, HoldDatabase(), ReleaseDatabase(),
@@ -220,13 +233,10 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
          {{L"Errore!", Answer::Ok, rtl::Widen(OpenFailed(notWorkbook, "\r\n"))}}, {OpenFailed(notWorkbook, " - ")}, {}},
         // The prototype names an index on a column the table lacks: built after the rows, it fails.
         {"indice non costruibile", kDates, "imp_date_estC",
-         [this] {
-             prototype = Slurp(root / "pattern" / "DateAggiornamento_SQLite.tbl");
-             Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl",
-                  "; Index prefix: date\r\n Codice TEXT,\r\n Esterno TEXT,\r\n DataAggio TEXT,\r\n DataIn TEXT\r\n"
-                  "[INDICI]\r\nCREATE INDEX %PFX_Mancante ON %TABLE (Mancante)\r\n");
-         },
-         [this] { Spit(root / "pattern" / "DateAggiornamento_SQLite.tbl", prototype); },
+         ReplacePrototype("DateAggiornamento_SQLite.tbl",
+                          "; Index prefix: date\r\n Codice TEXT,\r\n Esterno TEXT,\r\n DataAggio TEXT,\r\n DataIn TEXT\r\n"
+                          "[INDICI]\r\nCREATE INDEX %PFX_Mancante ON %TABLE (Mancante)\r\n"),
+         RestorePrototype("DateAggiornamento_SQLite.tbl"),
          {{L"Errore!", Answer::Ok, L"Mancante"}, {L"Errore!", Answer::Ok, L"(E) QUERY DI CREAZIONE INDICE FALLITA"}},
          {WithErrors(kDates, 1)[0], WithErrors(kDates, 1)[1], "Controlla il file LOG", NotImported(kDates)},
          {Header(kDates),
@@ -237,13 +247,9 @@ TEST_P(RefusedImportTest, TheStoredTablesStayAsTheyWere)
         // A new obligation the database refuses: without its row in Adempimenti it would be no
         // report type, so the run stops there and stores nothing.
         {"adempimento non memorizzabile", kMaster, "imp_anagrafiche",
-         [this] {
-             prototype = Slurp(root / "pattern" / "adempimenti_SQLite.tbl");
-             Spit(root / "pattern" / "adempimenti_SQLite.tbl",
-                  "; Index prefix: adm\r\n AdempimentoID INTEGER NOT NULL,\r\n"
-                  " Adempimento TEXT CHECK (Adempimento NOT LIKE '730%')\r\n");
-         },
-         [this] { Spit(root / "pattern" / "adempimenti_SQLite.tbl", prototype); },
+         ReplacePrototype("adempimenti_SQLite.tbl", "; Index prefix: adm\r\n AdempimentoID INTEGER NOT NULL,\r\n"
+                                                    " Adempimento TEXT CHECK (Adempimento NOT LIKE '730%')\r\n"),
+         RestorePrototype("adempimenti_SQLite.tbl"),
          {{L"Errore!", Answer::Ok, L"valore non ammesso dal controllo"},
           {L"Errore!", Answer::Ok, L"Errore inserendo un nuovo adempimento"}},
          {WithWarnings(kMaster, 1, 1)[0], WithWarnings(kMaster, 1, 1)[1], "Controlla il file LOG", NotImported(kMaster)},
