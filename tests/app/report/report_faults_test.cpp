@@ -18,6 +18,15 @@ protected:
         ReportFixture::SetUp();
         Subject("ALFA SRL", "", "ALFASRL", "RB", "ROSSI", "1200");
     }
+    // The log lines that hold any of the parts, in their order.
+    std::vector<std::wstring> LogLinesWith(std::initializer_list<std::wstring_view> parts) const
+    {
+        std::vector<std::wstring> lines;
+        for (const std::wstring &l : host_->log)
+            if (std::any_of(parts.begin(), parts.end(), [&](std::wstring_view p) { return l.find(p) != l.npos; }))
+                lines.push_back(l);
+        return lines;
+    }
 };
 
 } // namespace
@@ -300,10 +309,7 @@ TEST_F(ReportFaults, ClientsOfOneNameAreToldApartByTheirCode)
                                               L"M9 Adempimento 2", L"M9 Adempimento 3", L"M9 Modello 730"}));
 
     // One log line for each row left as it is, and one memo line that counts them; no box.
-    std::vector<std::wstring> lines;
-    for (const std::wstring &l : host_->log)
-        if (l.find(L"più ricorrenze per questo adempimento") != std::wstring::npos)
-            lines.push_back(l);
+    const std::vector<std::wstring> lines = LogLinesWith({L"più ricorrenze per questo adempimento"});
     EXPECT_EQ(lines, (std::vector<std::wstring>{
                          L"2 Riga 5: Soggetto anagrafico con più ricorrenze per questo adempimento e nessuna con il "
                          L"codice C9: riga non distribuita",
@@ -433,10 +439,7 @@ TEST_F(ReportFaults, TheMostRecentUpdateDateIsWritten)
     }
     EXPECT_EQ(report->TextOfCell(4, col), L"no data");
     EXPECT_EQ(report->NumberOfCell(5, col), run.Book()->SerialFromDate(2023, 5, 31));
-    std::vector<std::wstring> said;
-    for (const std::wstring &l : host_->log)
-        if (l.find(L"date di aggiornamento") != std::wstring::npos || l.find(L"Aggiornamento") != std::wstring::npos)
-            said.push_back(l);
+    const std::vector<std::wstring> said = LogLinesWith({L"date di aggiornamento", L"Aggiornamento"});
     EXPECT_EQ(said, (std::vector<std::wstring>{
                         L"1 (W)00001234: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più "
                         L"recente (31/12/2024)",
@@ -513,13 +516,11 @@ TEST_F(ReportFaults, IgnoredHideEntriesAreSaidOnce)
         settings_.hideColumns = c.list;
         ReportRun run(settings_, *db_, *host_);
         ASSERT_TRUE(run.ProcessBook(MakeReport({{L"", L"ALFA SRL"}, {L"", L"BETA SRL"}})));
-        std::vector<std::wstring> memo, log;
+        std::vector<std::wstring> memo;
         for (const std::wstring &l : host_->memo)
             if (l.starts_with(L"Nascondi colonne"))
                 memo.push_back(l);
-        for (const std::wstring &l : host_->log)
-            if (l.find(L"Nascondi colonne") != std::wstring::npos)
-                log.push_back(l);
+        const std::vector<std::wstring> log = LogLinesWith({L"Nascondi colonne"});
         if (c.said) {
             EXPECT_EQ(memo, std::vector<std::wstring>{L"Nascondi colonne: " + std::wstring(c.said)});
             EXPECT_EQ(log, std::vector<std::wstring>{L"1 (W)Nascondi colonne: " + std::wstring(c.said)});
@@ -607,10 +608,7 @@ TEST_F(ReportFaults, BlanksAroundAClientCodeAreNoPartOfIt)
         EXPECT_EQ(resp->NumberOfCell(r, 4), 1);
     }
 
-    std::vector<std::wstring> said;
-    for (const std::wstring &l : host_->log)
-        if (l.find(L"codice") != std::wstring::npos || l.find(L"date di aggiornamento") != std::wstring::npos)
-            said.push_back(l);
+    const std::vector<std::wstring> said = LogLinesWith({L"codice", L"date di aggiornamento"});
     EXPECT_EQ(said, (std::vector<std::wstring>{
                         L"1 (W)00000201: 2 date di aggiornamento nella tabella DateAggiornamento: scritta la più "
                         L"recente (31/05/2024)",
