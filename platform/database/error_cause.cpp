@@ -33,9 +33,10 @@ std::string StatementCause(std::string_view message)
         const std::string_view rest = message.substr(6);
         if (const size_t at = rest.find(" already exists"); at != std::string_view::npos)
             return std::string(table ? "la tabella " : "l'indice ") + std::string(rest.substr(0, at)) + " esiste già";
-        if (const size_t at = rest.find(" has no column named "); table && at != std::string_view::npos)
+        constexpr std::string_view kNoColumn = " has no column named ";
+        if (const size_t at = rest.find(kNoColumn); table && at != std::string_view::npos)
             return "la tabella " + std::string(rest.substr(0, at)) + " non ha la colonna " +
-                   std::string(rest.substr(at + 21));
+                   std::string(rest.substr(at + kNoColumn.size()));
     }
     if (StartsWith(message, "near ")) {
         if (const size_t at = message.find(": syntax error"); at != std::string_view::npos)

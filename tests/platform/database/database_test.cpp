@@ -175,6 +175,8 @@ TEST_F(DbFile, ErrorTextsKeepTheMessageAndTheStatement)
         {"SELECT * FROM nowhere", "tabella inesistente: nowhere (codice SQLite 1)"},
         {"INSERT INTO t(Id) VALUES(1)", "valore già presente in una colonna a valori unici: t.Id (codice SQLite 1555)"},
         {"SELEC 1", "errore di sintassi vicino a \"SELEC\" (codice SQLite 1)"},
+        {"INSERT INTO t(Nope) VALUES(1)", "la tabella t non ha la colonna Nope (codice SQLite 1)"},
+        {"CREATE TABLE t(x)", "la tabella t esiste già (codice SQLite 1)"},
         {"   ", "vuota"},
     };
     for (const auto &c : cases) {
