@@ -140,10 +140,9 @@ bool ReportRun::UpdateCosts()
     }
     if (ok)
         return true;
-    // The database's cause is already in the user's words, with its code kept; the statement that
-    // follows it in the text would only crowd the box and the log line.
-    const std::wstring error = rtl::Widen(db_.Connection().LastError());
-    const std::wstring cause = error.substr(0, error.find(L'\n'));
+    // The database's cause is already in the user's words, with its code kept; the statement
+    // would only crowd the box and the log line.
+    const std::wstring cause = rtl::Widen(db_.Connection().LastCause());
     ui::ShowError(L"Aggiornamento dei costi nella tabella Competenze fallito\r\n" + cause);
     host_.Log(run::kError, L"Aggiornamento dei costi nella tabella Competenze fallito: " + cause);
     host_.Memo(L"ERRORE! Aggiornamento dei costi nella tabella Competenze fallito");

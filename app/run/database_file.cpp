@@ -14,12 +14,12 @@ bool UpdateDatabaseFile(OrvSQLite_DBUtils &db, RunHost &host)
     if (db.Checkpoint())
         return true;
     const std::wstring file = rtl::Widen(std::filesystem::path(db.Connection().Path()).filename().string());
-    const std::wstring cause = rtl::Widen(db.Connection().LastError());
+    const std::wstring cause = rtl::Widen(db.Connection().LastCause());
     const std::wstring said = rtl::FormatW(
         L"ATTENZIONE: i dati sono stati memorizzati, ma il file del database %s non è stato aggiornato: %s.\n"
         L"Il file %s-wal, che li contiene, deve restare accanto a %s finché il programma non potrà di nuovo "
         L"scrivere il file: una copia del solo %s non contiene questi dati.",
-        file.c_str(), cause.substr(0, cause.find(L'\n')).c_str(), file.c_str(), file.c_str(), file.c_str());
+        file.c_str(), cause.c_str(), file.c_str(), file.c_str(), file.c_str());
     host.Memo(said);
     std::wstring line = said;
     for (wchar_t &c : line)

@@ -247,6 +247,7 @@ void Connection::Close()
 bool Connection::FailText(std::string_view message, std::string_view sql)
 {
     lastCode_ = 0;
+    lastCause_.assign(message);
     lastError_.assign(message);
     if (!sql.empty()) {
         lastError_ += "\nIstruzione SQL: ";
@@ -270,6 +271,7 @@ bool Connection::Open(const std::string &path, const OpenOptions &options)
 {
     Close();
     lastError_.clear();
+    lastCause_.clear();
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec))
         return FailText("Il file database non esiste: " + path, {});
@@ -320,6 +322,7 @@ bool Connection::Open(const std::string &path, const OpenOptions &options)
     }
     path_ = path;
     lastError_.clear();
+    lastCause_.clear();
     return true;
 }
 

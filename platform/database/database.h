@@ -155,6 +155,9 @@ public:
 
     // The text of the last failure: SQLite's message, its code and the statement.
     const std::string &LastError() const { return lastError_; }
+    // The cause alone, without the statement or the file: what a message that says itself what
+    // failed adds to it.
+    const std::string &LastCause() const { return lastCause_; }
     // SQLite's primary result code of the last failure (SQLITE_BUSY, SQLITE_READONLY, ...);
     // 0 when the failure was found by this layer rather than by SQLite.
     int LastErrorCode() const { return lastCode_; }
@@ -171,6 +174,7 @@ private:
     std::unique_ptr<sqlite3, Closer> db_;
     std::string path_;
     std::string lastError_;
+    std::string lastCause_;
     int lastCode_ = 0;
     // copy false: SQLite reads a text or blob where it is, which must outlive the binding.
     bool BindValue(Statement &stmt, int index, const Value &value, bool copy);
